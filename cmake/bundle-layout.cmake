@@ -1,0 +1,33 @@
+# auwrap_bundle_layout(<target> <bundle folder> INFO_PLIST <file> [RESOURCES <files>...])
+#
+# Lays a MODULE library out as a bundle folder:
+#   <folder>/Contents/Info.plist
+#   <folder>/Contents/Linux/<executable>
+#   <folder>/Contents/Resources/<files>
+# and installs the folder into the plug-in directory. Bundle folders live in lib/auwrap/,
+# two levels below lib/, which is where the rpath finds the platform library.
+function(auwrap_bundle_layout target folder)
+    cmake_parse_arguments(PARSE_ARGV 2 ARG "" "INFO_PLIST" "RESOURCES")
+    set_target_properties(${target} PROPERTIES
+        PREFIX "" SUFFIX ""
+        LIBRARY_OUTPUT_DIRECTORY ${folder}/Contents/Linux
+        BUILD_RPATH "\$ORIGIN/../../../.."
+        INSTALL_RPATH "\$ORIGIN/../../../..")
+
+    set(copies ${folder}/Contents/Info.plist)
+    add_custom_command(OUTPUT ${folder}/Contents/Info.plist
+        COMMAND ${CMAKE_COMMAND} -E copy ${ARG_INFO_PLIST} ${folder}/Contents/Info.plist
+        DEPENDS ${ARG_INFO_PLIST} VERBATIM)
+    foreach(resource IN LISTS ARG_RESOURCES)
+        get_filename_component(name ${resource} NAME)
+        set(destination ${folder}/Contents/Resources/${name})
+        add_custom_command(OUTPUT ${destination}
+            COMMAND ${CMAKE_COMMAND} -E copy ${resource} ${destination}
+            DEPENDS ${resource} VERBATIM)
+        list(APPEND copies ${destination})
+    endforeach()
+    add_custom_target(${target}_bundle_files DEPENDS ${copies})
+    add_dependencies(${target} ${target}_bundle_files)
+
+    install(DIRECTORY ${folder} DESTINATION ${AUWRAP_INSTALL_PLUGIN_DIR} USE_SOURCE_PERMISSIONS)
+endfunction()

@@ -1,0 +1,32 @@
+# Installs the platform layer so that code outside this repository can build against it,
+# either with pkg-config or with find_package(AUWrapPlatform).
+include(CMakePackageConfigHelpers)
+
+install(TARGETS auwrap_platform auwrap_objc_runtime
+        EXPORT AUWrapPlatformTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# auwrap_objc_runtime carries only flags; it is exported so the package target has them.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/auwrap-platform
+        FILES_MATCHING PATTERN "*.h")
+install(EXPORT AUWrapPlatformTargets
+        NAMESPACE AUWrap::
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/AUWrapPlatform)
+configure_package_config_file(
+    ${PROJECT_SOURCE_DIR}/cmake/AUWrapPlatformConfig.cmake.in
+    ${CMAKE_CURRENT_BINARY_DIR}/AUWrapPlatformConfig.cmake
+    INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/AUWrapPlatform)
+write_basic_package_version_file(
+    ${CMAKE_CURRENT_BINARY_DIR}/AUWrapPlatformConfigVersion.cmake
+    COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/AUWrapPlatformConfig.cmake
+              ${CMAKE_CURRENT_BINARY_DIR}/AUWrapPlatformConfigVersion.cmake
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/AUWrapPlatform)
+
+# pkg-config: the Objective-C flags matter only to Objective-C++ sources, but clang
+# ignores them for plain C++, so one Cflags line serves both.
+list(JOIN AUWRAP_OBJC_COMPILE_FLAGS " " AUWRAP_PC_OBJC_FLAGS)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/auwrap-platform.pc.in
+               ${CMAKE_CURRENT_BINARY_DIR}/auwrap-platform.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/auwrap-platform.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,17 @@
+// The bundle's shared 10 ms timer: every registered plug-in instance is called once per
+// tick, in order of registration, on the run loop of the thread that registers them.
+#pragma once
+
+#include "PlugBase.h"
+#include <CoreFoundation/CoreFoundation.h>
+
+#define GLOBALTIMER_EXPORT __attribute__((visibility("default")))
+
+/// Registers `instance` for ticks. A null instance is ignored. Make every registration
+/// call on one thread; the ticks come on that thread's run loop.
+GLOBALTIMER_EXPORT void GlobalTimer_AddInstance(PlugBase* instance);
+/// Removes every registration of `instance`; it is not called again, not even later in
+/// a tick that is in progress.
+GLOBALTIMER_EXPORT void GlobalTimer_RemoveInstance(PlugBase* instance);
+/// The shared timer's callout: ticks every registered instance once.
+GLOBALTIMER_EXPORT void TimerProc(CFRunLoopTimerRef timer, void* info);

@@ -1,0 +1,17 @@
+// Runs each test on the manual clock, so that timer tests are exact and instant.
+#pragma once
+
+#include <AUWrapPlatform/ManualClock.h>
+#include <CoreFoundation/CoreFoundation.h>
+#include <gtest/gtest.h>
+
+class ManualClockTest : public ::testing::Test {
+protected:
+    void SetUp() override { AUWrapManualClockInstall(); }
+    void TearDown() override { AUWrapManualClockUninstall(); }
+
+    /// Runs the current run loop in the default mode for `seconds` of manual time.
+    static CFRunLoopRunResult runFor(CFTimeInterval seconds) {
+        return CFRunLoopRunInMode(kCFRunLoopDefaultMode, seconds, false);
+    }
+};

@@ -1,0 +1,43 @@
+// The plug-in object and editor that live in the audio unit component, outside this
+// bundle. The bundle calls them through their virtual tables, so the order of the
+// virtual operations below is a binary contract with every component: keep it.
+#pragma once
+
+#include <stdint.h>
+
+/// The editor's rectangle, in the editor's own layout: top, left, bottom, right.
+struct ERect {
+    int16_t top;
+    int16_t left;
+    int16_t bottom;
+    int16_t right;
+};
+
+/// The plug-in's editor.
+class AEffGUIEditor {
+public:
+    virtual ~AEffGUIEditor() {}
+    /// The plug-in object that owns the editor. Not used by the view.
+    virtual void* getPlugIn() = 0;
+    /// Stores a pointer to the editor's current rectangle in `rect`; the editor keeps it.
+    virtual bool getRect(ERect** rect) = 0;
+    /// Shows the editor inside `parent`, the view that hosts it.
+    virtual bool open(void* parent) = 0;
+    virtual void close() = 0;
+    /// Whether the editor is open. Not used by the view.
+    virtual bool isOpen() = 0;
+    /// Lets the editor do its periodic work on the user-interface thread.
+    virtual void idle() = 0;
+};
+
+/// The plug-in object that the audio unit hands out through kEditorProperty.
+class AUPlugInObject {
+public:
+    virtual ~AUPlugInObject() {}
+    /// The plug-in's editor, or null when it has none.
+    virtual AEffGUIEditor* getEditor() = 0;
+};
+
+/// Audio unit property whose value (global scope, element 0) is the plug-in object's
+/// address: one pointer, or null.
+enum { kEditorProperty = 5000 };

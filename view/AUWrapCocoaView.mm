@@ -1,0 +1,121 @@
+#import "AUWrapCocoaView.h"
+
+#include "AEffGUIEditor.h"
+#include "crect.h"
+#include "cvstguitimer.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const int32_t kIdleFireTime = 65;
+
+// The plug-in object is reached through the audio unit for every use and never cached:
+// the component may swap or drop its editor at any time. A null or dead handle simply
+// leaves the value null.
+AEffGUIEditor *getEditorFromAU(AudioUnit au) {
+    AUPlugInObject *plugIn = nullptr;
+    UInt32 size = sizeof(plugIn);
+    AudioUnitGetProperty(au, kEditorProperty, kAudioUnitScope_Global, 0, &plugIn, &size);
+    if (plugIn == nullptr)
+        return nullptr;
+    return plugIn->getEditor();
+}
+
+// Truncates toward zero. A frame coordinate the host set beyond any integer (or to NaN)
+// saturates instead of being undefined.
+int64_t truncatedCoordinate(CGFloat value) {
+    if (std::isnan(value))
+        return 0;
+    const CGFloat limit = 9.2e18;
+    if (value >= limit)
+        return std::numeric_limits<int64_t>::max();
+    if (value <= -limit)
+        return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(value);
+}
+
+// Fits the view's frame, origin and size, to the editor's rectangle. The autoresizing
+// mask is cleared around the change so that the host's layout does not fight the fit.
+void HandleSize(NSView *view, AEffGUIEditor *editor) {
+    ERect *rect = nullptr;
+    editor->getRect(&rect);
+    if (rect == nullptr)
+        return;
+    const VSTGUI::CRect editorRect(rect->left, rect->top, rect->right, rect->bottom);
+
+    const NSRect frame = [view frame];
+    VSTGUI::CRect viewRect(truncatedCoordinate(frame.origin.x),
+                           truncatedCoordinate(frame.origin.y), 0, 0);
+    viewRect.setWidth(truncatedCoordinate(frame.size.width));
+    viewRect.setHeight(truncatedCoordinate(frame.size.height));
+    if (editorRect == viewRect)
+        return;
+
+    const NSUInteger mask = [view autoresizingMask];
+    [view setAutoresizingMask:0];
+    [view setFrame:NSMakeRect(static_cast<CGFloat>(editorRect.left),
+                              static_cast<CGFloat>(editorRect.top),
+                              static_cast<CGFloat>(editorRect.getWidth()),
+                              static_cast<CGFloat>(editorRect.getHeight()))];
+    [view setAutoresizingMask:mask];
+}
+
+} // namespace
+
+AUCocoaViewTimer::AUCocoaViewTimer(AUWrapCocoaView *pumpedView, AudioUnit pumpedAudioUnit)
+    : view(pumpedView), audioUnit(pumpedAudioUnit) {}
+
+// The editor is looked up before the message is looked at: every notification costs one
+// property read, and only the timer's own message, matched by address, does any work.
+VSTGUI::CMessageResult AUCocoaViewTimer::notify(VSTGUI::CBaseObject *sender, const char *message) {
+    AEffGUIEditor *editor = getEditorFromAU(audioUnit);
+    if (editor != nullptr && message == VSTGUI::CVSTGUITimer::kMsgTimer) {
+        editor->idle();
+        HandleSize(view, editor);
+    }
+    return VSTGUI::kMessageNotified;
+}
+
+@interface AUWrapCocoaView ()
+- (void)tearDownIdlePump;
+@end
+
+@implementation AUWrapCocoaView
+
+- (BOOL)isOpaque {
+    return YES;
+}
+
+- (void)setAU:(AudioUnit)au {
+    // Attaching again replaces the earlier pump rather than leaving it running unowned.
+    [self tearDownIdlePump];
+
+    mAU = au;
+    if (AEffGUIEditor *editor = getEditorFromAU(mAU)) {
+        editor->open(self);
+        HandleSize(self, editor);
+    }
+
+    timero = new AUCocoaViewTimer(self, mAU);
+    timer = new VSTGUI::CVSTGUITimer(timero, kIdleFireTime);
+    timer->start();
+}
+
+// The timer goes first, so no firing can reach a deleted target.
+- (void)tearDownIdlePump {
+    delete timer;
+    timer = nullptr;
+    delete timero;
+    timero = nullptr;
+}
+
+- (void)dealloc {
+    [self tearDownIdlePump];
+    if (AEffGUIEditor *editor = getEditorFromAU(mAU))
+        editor->close();
+    [super dealloc];
+}
+
+@end
