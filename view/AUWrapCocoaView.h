@@ -2,8 +2,8 @@
 // frame equal to the editor's rectangle, and idles the editor while it lives.
 #pragma once
 
-#import <Cocoa/Cocoa.h>
 #include <AudioUnit/AudioUnit.h>
+#import <Cocoa/Cocoa.h>
 
 #include "cbaseobject.h"
 
@@ -14,19 +14,19 @@ class CVSTGUITimer;
 
 /// The idle pump's target: on every timer message it idles the editor and refits the view.
 class AUCocoaViewTimer : public VSTGUI::CBaseObject {
-public:
+  public:
     AUCocoaViewTimer(AUWrapCocoaView *pumpedView, AudioUnit pumpedAudioUnit);
     VSTGUI::CMessageResult notify(VSTGUI::CBaseObject *sender, const char *message) override;
 
-private:
-    AUWrapCocoaView *view;  // not owned, not retained
-    AudioUnit audioUnit;    // not owned
+  private:
+    AUWrapCocoaView *view; // not owned, not retained
+    AudioUnit audioUnit;   // not owned
 };
 
 @interface AUWrapCocoaView : NSView {
-    AUCocoaViewTimer *timero;     // the idle pump's target; owned
-    VSTGUI::CVSTGUITimer *timer;  // the idle pump's timer; owned
-    AudioUnit mAU;                // not owned
+    AUCocoaViewTimer *timero;    // the idle pump's target; owned
+    VSTGUI::CVSTGUITimer *timer; // the idle pump's timer; owned
+    AudioUnit mAU;               // not owned
 }
 
 /// Attaches the view to `au`: opens the plug-in's editor inside the view, fits the

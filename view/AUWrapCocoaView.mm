@@ -46,8 +46,8 @@ void HandleSize(NSView *view, AEffGUIEditor *editor) {
     const VSTGUI::CRect editorRect(rect->left, rect->top, rect->right, rect->bottom);
 
     const NSRect frame = [view frame];
-    VSTGUI::CRect viewRect(truncatedCoordinate(frame.origin.x),
-                           truncatedCoordinate(frame.origin.y), 0, 0);
+    VSTGUI::CRect viewRect(truncatedCoordinate(frame.origin.x), truncatedCoordinate(frame.origin.y),
+                           0, 0);
     viewRect.setWidth(truncatedCoordinate(frame.size.width));
     viewRect.setHeight(truncatedCoordinate(frame.size.height));
     if (editorRect == viewRect)

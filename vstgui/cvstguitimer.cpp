@@ -7,7 +7,9 @@ const char* CVSTGUITimer::kMsgTimer = "timer fired";
 CVSTGUITimer::CVSTGUITimer(CBaseObject* timerTarget, int32_t timerFireTime)
     : fireTime(timerFireTime), target(timerTarget), runLoopTimer(nullptr) {}
 
-CVSTGUITimer::~CVSTGUITimer() { CVSTGUITimer::stop(); }
+CVSTGUITimer::~CVSTGUITimer() {
+    CVSTGUITimer::stop();
+}
 
 bool CVSTGUITimer::start() {
     if (runLoopTimer == nullptr) {
@@ -18,8 +20,9 @@ bool CVSTGUITimer::start() {
         // always done: 65 ms is 0.0650000050663948 s.
         const CFTimeInterval period = static_cast<float>(fireTime) * 0.001f;
         CFRunLoopTimerContext context = {0, this, nullptr, nullptr, nullptr};
-        runLoopTimer = CFRunLoopTimerCreate(kCFAllocatorDefault, CFAbsoluteTimeGetCurrent() + period,
-                                            period, 0, 0, timerCallback, &context);
+        runLoopTimer =
+            CFRunLoopTimerCreate(kCFAllocatorDefault, CFAbsoluteTimeGetCurrent() + period, period,
+                                 0, 0, timerCallback, &context);
         if (runLoopTimer != nullptr)
             CFRunLoopAddTimer(CFRunLoopGetCurrent(), getPlatformTimer(), kCFRunLoopCommonModes);
     }

@@ -12,7 +12,13 @@ enum { kCFStringEncodingUTF8 = 0x08000100 };
 /// {&__CFConstantStringClassReference, flags, bytes, length}.
 CF_EXPORT extern int __CFConstantStringClassReference[];
 
+#ifdef __cplusplus
+// The C++ spelling of the same cast, so that code built with -Wold-style-cast can use CFSTR.
+#define CFSTR(text)                                                                                \
+    (reinterpret_cast<CFStringRef>(__builtin___CFStringMakeConstantString("" text "")))
+#else
 #define CFSTR(text) ((CFStringRef)__builtin___CFStringMakeConstantString("" text ""))
+#endif
 
 CF_EXPORT CFTypeID CFStringGetTypeID(void);
 /// Copies the bytes; null when `text` is null or not valid in `encoding`.

@@ -35,6 +35,7 @@ protected:
     // Running for 25 ms covers three ticks: at 0, 10 and 20 ms.
     static CFRunLoopRunResult runThreeTicks() { return runFor(0.025); }
 
+public: // reached from the actions of table cases
     std::vector<std::string> log;
     Instance a{"A", log};
     Instance b{"B", log};
@@ -80,8 +81,8 @@ TEST_F(GlobalTimerTest, TickPeriodIsTenMillisecondsInSinglePrecision) {
     runFor(0.035);
     ASSERT_EQ(at.size(), 4u);
     const double interval = 0.010000000707805157;
-    for (size_t i = 0; i < at.size(); ++i)
-        EXPECT_NEAR(at[i], interval * static_cast<double>(i), 1e-9);
+    for (size_t i = 1; i < at.size(); ++i)
+        EXPECT_NEAR(at[i] - at[i - 1], interval, 2e-9);
 }
 
 TEST_F(GlobalTimerTest, RemovingARepeatedInstanceRemovesEveryRegistration) {
@@ -101,6 +102,8 @@ TEST_F(GlobalTimerTest, RemovingARepeatedInstanceRemovesEveryRegistration) {
 // Registration calls from inside a tick: the firing timer is replaced in its own callout,
 // removed instances are not called after their removal, nobody else misses the tick, and
 // the replacement timer ticks the remaining instances at once (within the 5 ms run).
+// Each action runs once: a registration change on every tick would make every tick due at
+// once again.
 TEST_F(GlobalTimerTest, RegistrationChangesFromInsideATick) {
     struct Case {
         const char* what;
@@ -120,7 +123,12 @@ TEST_F(GlobalTimerTest, RegistrationChangesFromInsideATick) {
          },
          {"A", "C", /* next tick */ "A", "C"}},
         {"B removes A, which came earlier",
-         [](GlobalTimerTest& t) { t.b.onTick = [&t] { GlobalTimer_RemoveInstance(&t.a); }; },
+         [](GlobalTimerTest& t) {
+             t.b.onTick = [&t] {
+                 t.b.onTick = nullptr;
+                 GlobalTimer_RemoveInstance(&t.a);
+             };
+         },
          {"A", "B", "C", /* next tick */ "B", "C"}},
         {"C removes A and B",
          [](GlobalTimerTest& t) {

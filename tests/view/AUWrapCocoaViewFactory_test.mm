@@ -37,7 +37,7 @@ const std::string kRecordingView = R"(<customView id="view-1" customClass="Recor
 const std::string kOutlet = R"(<outlet property="uiViewInstance" destination="view-1" id="o-1"/>)";
 
 class FactoryTest : public ManualClockTest {
-protected:
+  protected:
     void SetUp() override {
         ManualClockTest::SetUp();
         pool = [[NSAutoreleasePool alloc] init];

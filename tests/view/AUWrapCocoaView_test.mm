@@ -12,7 +12,7 @@ using Messages = std::vector<std::string>;
 const double k65ms = 0.0650000050663948;
 
 class ViewTest : public ManualClockTest {
-protected:
+  protected:
     void TearDown() override {
         for (RecordingView *view : views)
             [view release];
@@ -103,15 +103,19 @@ TEST_F(ViewTest, RefitCases) {
     };
     const Case cases[] = {
         {"already fitted", {0, 0, 300, 400}, NSMakeRect(0, 0, 400, 300), false, {}},
-        {"moved", {0, 0, 300, 400}, NSMakeRect(10, 20, 400, 300), true,
-         NSMakeRect(0, 0, 400, 300)},
+        {"moved", {0, 0, 300, 400}, NSMakeRect(10, 20, 400, 300), true, NSMakeRect(0, 0, 400, 300)},
         {"fractions truncate", {0, 0, 300, 400}, NSMakeRect(0.9, 0, 400.7, 300.2), false, {}},
-        {"negative left", {0, -10, 300, 390}, NSMakeRect(0, 0, 400, 300), true,
+        {"negative left",
+         {0, -10, 300, 390},
+         NSMakeRect(0, 0, 400, 300),
+         true,
          NSMakeRect(-10, 0, 400, 300)},
-        {"negative fractions truncate toward zero", {0, 0, 300, 400},
-         NSMakeRect(-0.9, -0.5, 400.9, 300.9), false, {}},
-        {"resized", {5, 7, 105, 207}, NSMakeRect(0, 0, 400, 300), true,
-         NSMakeRect(7, 5, 200, 100)},
+        {"negative fractions truncate toward zero",
+         {0, 0, 300, 400},
+         NSMakeRect(-0.9, -0.5, 400.9, 300.9),
+         false,
+         {}},
+        {"resized", {5, 7, 105, 207}, NSMakeRect(0, 0, 400, 300), true, NSMakeRect(7, 5, 200, 100)},
     };
     const NSUInteger mask = NSViewWidthSizable | NSViewHeightSizable;
     for (const Case &testCase : cases) {

@@ -31,7 +31,9 @@ OSStatus getProperty(void* self, AudioUnitPropertyID id, AudioUnitScope scope,
     return noErr;
 }
 
-OSStatus open(void*, AudioComponentInstance) { return noErr; }
+OSStatus open(void*, AudioComponentInstance) {
+    return noErr;
+}
 OSStatus close(void* self) {
     delete static_cast<Instance*>(self);
     return noErr;
@@ -47,8 +49,8 @@ AudioComponentPlugInInterface* factory(const AudioComponentDescription*) {
 }
 
 AudioComponent testComponent() {
-    static const AudioComponentDescription description = {kAudioUnitType_Effect, 'vtst', 'Test',
-                                                          0, 0};
+    static const AudioComponentDescription description = {kAudioUnitType_Effect, 'vtst', 'Test', 0,
+                                                          0};
     static AudioComponent component =
         AudioComponentRegister(&description, CFSTR("Test: view"), 1, factory);
     return component;
@@ -63,7 +65,9 @@ FakeAudioUnit::FakeAudioUnit() {
     ownerOfNextInstance = nullptr;
 }
 
-FakeAudioUnit::~FakeAudioUnit() { dispose(); }
+FakeAudioUnit::~FakeAudioUnit() {
+    dispose();
+}
 
 void FakeAudioUnit::dispose() {
     if (instance != nullptr)

@@ -8,7 +8,7 @@
 #include <vector>
 
 @interface RecordingView : AUWrapCocoaView {
-@public
+  @public
     std::vector<std::string> *messages;
     NSUInteger maskDuringSetFrame;
 }

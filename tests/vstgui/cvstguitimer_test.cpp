@@ -47,11 +47,15 @@ TEST_F(TimerTest, FiresTimerMessageAtTheSinglePrecisionPeriod) {
 
     EXPECT_EQ(runFor(0.2), kCFRunLoopRunTimedOut);
 
+    // The first firing is given in absolute time, a double whose resolution today is
+    // about 0.1 us; the grid after it is kept exactly.
     ASSERT_EQ(target.received.size(), 3u);
+    EXPECT_NEAR(target.received[0].at, k65ms, 2e-7);
     for (size_t i = 0; i < target.received.size(); ++i) {
         EXPECT_EQ(target.received[i].sender, &timer);
         EXPECT_EQ(target.received[i].message, CVSTGUITimer::kMsgTimer);
-        EXPECT_NEAR(target.received[i].at, k65ms * static_cast<double>(i + 1), 1e-9);
+        if (i > 0)
+            EXPECT_NEAR(target.received[i].at - target.received[i - 1].at, k65ms, 2e-9);
     }
 }
 

@@ -1,0 +1,60 @@
+#include "DemoEditor.h"
+
+#include "DemoEffectEvents.h"
+#include "SharedTimerLink.h"
+
+DemoEditor::DemoEditor(void* owningPlugIn, DemoEffectMonitor& editorMonitor,
+                       SharedTimerLink& instanceTimer)
+    : plugIn(owningPlugIn), monitor(editorMonitor),
+      sharedTimer(instanceTimer), rect{0, 0, kDemoEditorInitialHeight, kDemoEditorInitialWidth} {
+    publishRect();
+}
+
+bool DemoEditor::getRect(ERect** outRect) {
+    ++monitor.getRectCalls;
+    if (outRect == nullptr)
+        return false;
+    *outRect = &rect;
+    return true;
+}
+
+bool DemoEditor::open(void* parent) {
+    ++monitor.openCalls;
+    monitor.lastOpenParent = parent;
+    if (openCount++ == 0) {
+        sharedTimer.attach();
+        monitor.sharedTimerRegistered = sharedTimer.isAttached();
+    }
+    notifyMonitor(monitor, DemoEffectEvent::open);
+    return true;
+}
+
+void DemoEditor::close() {
+    ++monitor.closeCalls;
+    // A close without an open is counted but cannot end anyone else's registration.
+    if (openCount > 0 && --openCount == 0) {
+        sharedTimer.detach();
+        monitor.sharedTimerRegistered = false;
+    }
+    notifyMonitor(monitor, DemoEffectEvent::close);
+}
+
+void DemoEditor::idle() {
+    ++monitor.idleCalls;
+    notifyMonitor(monitor, DemoEffectEvent::idle);
+    if (++idleCount % kDemoEditorResizeInterval == 0)
+        resize();
+}
+
+void DemoEditor::resize() {
+    const int direction = growNext ? 1 : -1;
+    growNext = !growNext;
+    rect.right = static_cast<int16_t>(rect.right + direction * kDemoEditorResizeStepWidth);
+    rect.bottom = static_cast<int16_t>(rect.bottom + direction * kDemoEditorResizeStepHeight);
+    publishRect();
+    notifyMonitor(monitor, DemoEffectEvent::rectChange);
+}
+
+void DemoEditor::publishRect() {
+    monitor.editorRect = {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+}

@@ -1,0 +1,36 @@
+// The demo's editor: it draws nothing, but it records every call a view makes and changes
+// its rectangle now and then, so that a host can see the view follow it.
+#pragma once
+
+#include "AEffGUIEditor.h"
+#include "DemoEffectMonitor.h"
+
+class SharedTimerLink;
+
+class DemoEditor : public AEffGUIEditor {
+public:
+    DemoEditor(void* owningPlugIn, DemoEffectMonitor& monitor, SharedTimerLink& sharedTimer);
+
+    void* getPlugIn() override { return plugIn; }
+    bool getRect(ERect** rect) override;
+    /// Several views may show the one editor: each open counts, and the instance joins the
+    /// shared timer with the first of them.
+    bool open(void* parent) override;
+    /// The instance leaves the shared timer with the close that matches the last open.
+    void close() override;
+    bool isOpen() override { return openCount > 0; }
+    void idle() override;
+
+private:
+    void resize();
+    void publishRect();
+
+    void* plugIn;
+    DemoEffectMonitor& monitor;
+    SharedTimerLink& sharedTimer;
+    ERect rect;
+    int openCount = 0;
+    // Kept apart from the monitor's count, which the host can write to.
+    uint64_t idleCount = 0;
+    bool growNext = true;
+};

@@ -1,0 +1,24 @@
+#include "EditorMonitor.h"
+
+DemoEffectMonitor* findEditorMonitor(AudioUnit unit) {
+    DemoEffectMonitor* monitor = nullptr;
+    UInt32 size = sizeof(monitor);
+    if (AudioUnitGetProperty(unit, kDemoEffectMonitorProperty, kAudioUnitScope_Global, 0, &monitor,
+                             &size) != noErr ||
+        size != sizeof(monitor) || monitor == nullptr)
+        return nullptr;
+    // A monitor of another layout would be misread field by field.
+    if (monitor->magic != kDemoEffectMonitorMagic || monitor->size != sizeof(DemoEffectMonitor))
+        return nullptr;
+    return monitor;
+}
+
+EditorCounters readEditorCounters(const DemoEffectMonitor& monitor) {
+    const DemoEffectRect& rect = monitor.editorRect;
+    return {monitor.openCalls,
+            monitor.closeCalls,
+            monitor.idleCalls,
+            monitor.globalTicks,
+            {static_cast<double>(rect.x), static_cast<double>(rect.y),
+             static_cast<double>(rect.width), static_cast<double>(rect.height)}};
+}

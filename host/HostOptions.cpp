@@ -1,0 +1,66 @@
+#include "HostOptions.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr int kMaxViews = 64;
+constexpr double kMaxSeconds = 3600.0;
+
+// A half-open range that also turns away NaN, which every comparison lets through.
+std::string checkSeconds(const std::string& text) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(value > 0.0 && value <= kMaxSeconds))
+        return "must be more than 0 and at most " + std::to_string(static_cast<int>(kMaxSeconds));
+    return {};
+}
+
+} // namespace
+
+std::string defaultComponentPath() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return "../lib/auwrap/DemoEffect.component";
+    return (program.parent_path() / ".." / "lib" / "auwrap" / "DemoEffect.component")
+        .lexically_normal()
+        .string();
+}
+
+std::optional<int> parseHostOptions(int argc, char** argv, HostOptions& options) {
+    CLI::App app{"Shows the Cocoa views of an audio unit without a screen: loads the view "
+                 "bundle the unit names, opens views, runs the run loop, then reports what "
+                 "the editor and the views did.",
+                 "auwrap-host"};
+    options.componentPath = defaultComponentPath();
+    app.add_option("--component", options.componentPath,
+                   "Component bundle (.component folder) whose first audio unit is shown")
+        ->type_name("PATH")
+        ->capture_default_str();
+    app.add_option("--views", options.views, "Number of views of the one instance")
+        ->type_name("N")
+        ->check(CLI::Range(1, kMaxViews).description("in [1, 64]"))
+        ->capture_default_str();
+    app.add_option("--seconds", options.seconds, "Seconds the run loop runs with the views open")
+        ->type_name("S")
+        ->check(CLI::Validator(checkSeconds, "in (0, 3600]"))
+        ->capture_default_str();
+    app.add_flag("--json", options.json, "Report as JSON instead of text");
+    app.add_option("--trace", options.tracePath,
+                   "Write a timeline of the run (Chrome trace-event JSON) to this file")
+        ->type_name("FILE");
+    app.add_flag("--manual-clock", options.manualClock,
+                 "Run on the manual clock: exact and instant (for tests)");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int status = app.exit(error);
+        return status == static_cast<int>(CLI::ExitCodes::Success) ? 0 : 2;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,27 @@
+// What the host is asked to do, read from its command line.
+#pragma once
+
+#include <optional>
+#include <string>
+
+struct HostOptions {
+    /// The component bundle whose first audio unit is shown.
+    std::string componentPath;
+    /// How many views of the one instance are shown side by side.
+    int views = 1;
+    /// How long the run loop runs with the views open.
+    double seconds = 2.0;
+    bool json = false;
+    /// Where the timeline goes; empty for none.
+    std::string tracePath;
+    /// Run on the platform's manual clock: exact and instant.
+    bool manualClock = false;
+};
+
+/// Reads the command line into `options`. Answers nothing when the host should go on, or
+/// the status to exit with: 0 after help was shown, 2 for bad usage (said on stderr).
+std::optional<int> parseHostOptions(int argc, char** argv, HostOptions& options);
+
+/// The demo component of the same build or installation:
+/// `<folder of this program>/../lib/auwrap/DemoEffect.component`.
+std::string defaultComponentPath();

@@ -1,0 +1,134 @@
+#import "ViewLoading.h"
+
+#include <AUWrapPlatform/ComponentBundle.h>
+
+#include <limits.h>
+
+namespace {
+
+// What the views are asked for; the demo's views take their size from the editor anyway.
+const NSSize kPreferredViewSize = {400, 300};
+
+std::string stringOf(CFStringRef string) {
+    const char *bytes =
+        string != nullptr ? CFStringGetCStringPtr(string, kCFStringEncodingUTF8) : nullptr;
+    return bytes != nullptr ? bytes : "";
+}
+
+std::string pathOf(CFURLRef url) {
+    UInt8 path[PATH_MAX];
+    if (url == nullptr || !CFURLGetFileSystemRepresentation(url, true, path, sizeof(path)))
+        return {};
+    return reinterpret_cast<const char *>(path);
+}
+
+// The property's two references belong to the reader.
+struct CocoaViewInfo {
+    std::string bundlePath;
+    std::string factoryClassName;
+};
+
+bool readCocoaViewInfo(AudioUnit unit, CocoaViewInfo &info, std::string &error) {
+    AudioUnitCocoaViewInfo answer{};
+    UInt32 size = sizeof(answer);
+    const OSStatus status = AudioUnitGetProperty(unit, kAudioUnitProperty_CocoaUI,
+                                                 kAudioUnitScope_Global, 0, &answer, &size);
+    if (status != noErr) {
+        error = "the audio unit names no Cocoa view (status " + std::to_string(status) + ")";
+        return false;
+    }
+    info.bundlePath = pathOf(answer.mCocoaAUViewBundleLocation);
+    info.factoryClassName = stringOf(answer.mCocoaAUViewClass[0]);
+    if (answer.mCocoaAUViewBundleLocation != nullptr)
+        CFRelease(answer.mCocoaAUViewBundleLocation);
+    if (answer.mCocoaAUViewClass[0] != nullptr)
+        CFRelease(answer.mCocoaAUViewClass[0]);
+    if (info.bundlePath.empty() || info.factoryClassName.empty()) {
+        error = "the audio unit's Cocoa view lacks a bundle location or a class name";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool instantiateFirstComponent(const std::string &bundlePath, AudioUnit &unit, std::string &name,
+                               std::string &error) {
+    char reason[512] = "";
+    AudioComponent component = nullptr;
+    const OSStatus registered =
+        AUWrapRegisterComponentBundle(bundlePath.c_str(), &component, reason, sizeof(reason));
+    if (registered != noErr || component == nullptr) {
+        error = "cannot register component " + bundlePath + ": " + reason;
+        return false;
+    }
+    CFStringRef componentName = nullptr;
+    if (AudioComponentCopyName(component, &componentName) == noErr && componentName != nullptr) {
+        name = stringOf(componentName);
+        CFRelease(componentName);
+    }
+    const OSStatus made = AudioComponentInstanceNew(component, &unit);
+    if (made != noErr || unit == nullptr) {
+        error = "cannot make an instance of " + (name.empty() ? bundlePath : name) + " (status " +
+                std::to_string(made) + ")";
+        unit = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool loadViewFactoryClass(AudioUnit unit, Class &factoryClass, std::string &error) {
+    CocoaViewInfo info;
+    if (!readCocoaViewInfo(unit, info, error))
+        return false;
+    NSBundle *bundle =
+        [NSBundle bundleWithPath:[NSString stringWithUTF8String:info.bundlePath.c_str()]];
+    if (bundle == nil) {
+        error = "no view bundle at " + info.bundlePath;
+        return false;
+    }
+    if (![bundle load]) {
+        error = "cannot load view bundle " + info.bundlePath;
+        return false;
+    }
+    factoryClass =
+        [bundle classNamed:[NSString stringWithUTF8String:info.factoryClassName.c_str()]];
+    if (factoryClass == Nil) {
+        error = "no class " + info.factoryClassName + " in view bundle " + info.bundlePath;
+        return false;
+    }
+    if (![factoryClass conformsToProtocol:@protocol(AUCocoaUIBase)]) {
+        error = "class " + info.factoryClassName + " does not adopt AUCocoaUIBase";
+        return false;
+    }
+    return true;
+}
+
+bool makeViews(Class factoryClass, AudioUnit unit, int count, std::vector<NSView *> &views,
+               std::string &error) {
+    // The factory hands its views out autoreleased: they are retained before the pool goes.
+    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+    id<AUCocoaUIBase> factory = [[factoryClass alloc] init];
+    for (int index = 0; factory != nil && index < count; ++index) {
+        NSView *view = [factory uiViewForAudioUnit:unit withSize:kPreferredViewSize];
+        if (view == nil)
+            break;
+        views.push_back([view retain]);
+    }
+    [factory release];
+    [pool drain];
+
+    if (static_cast<int>(views.size()) == count)
+        return true;
+    error = factory == nil ? "the view factory could not be made"
+                           : "the view factory answered no view to request " +
+                                 std::to_string(views.size() + 1) + " of " + std::to_string(count);
+    releaseViews(views);
+    return false;
+}
+
+void releaseViews(std::vector<NSView *> &views) {
+    for (NSView *view : views)
+        [view release];
+    views.clear();
+}

@@ -1,0 +1,124 @@
+// auwrap-host: loads an audio unit's Cocoa view the way a desktop host does, shows it
+// without a screen for a while, and reports what the editor and the views did.
+#import "ViewLoading.h"
+
+#include "EditorMonitor.h"
+#include "HostOptions.h"
+#include "Report.h"
+#include "RunObserver.h"
+#include "Trace.h"
+
+#include <AUWrapPlatform/ManualClock.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+namespace {
+
+int fail(const std::string &message) {
+    std::fprintf(stderr, "auwrap-host: %s\n", message.c_str());
+    return 1;
+}
+
+Box boxOf(NSRect rect) { return {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height}; }
+
+// Disposes of the instance on every way out, after the views are gone.
+class InstanceScope {
+  public:
+    explicit InstanceScope(AudioUnit &unit) : instance(unit) {}
+    ~InstanceScope() {
+        if (instance != nullptr)
+            AudioComponentInstanceDispose(instance);
+        instance = nullptr;
+    }
+    InstanceScope(const InstanceScope &) = delete;
+    InstanceScope &operator=(const InstanceScope &) = delete;
+
+  private:
+    AudioUnit &instance;
+};
+
+int showViews(const HostOptions &options, std::ostream *trace) {
+    RunObserver observer(trace != nullptr);
+    RunReport report;
+    report.componentPath = options.componentPath;
+    report.views = options.views;
+    report.seconds = options.seconds;
+
+    AudioUnit unit = nullptr;
+    InstanceScope instanceScope(unit);
+    std::string error;
+    if (!instantiateFirstComponent(options.componentPath, unit, report.componentName, error))
+        return fail(error);
+    Class factoryClass = Nil;
+    if (!loadViewFactoryClass(unit, factoryClass, error))
+        return fail(error);
+
+    DemoEffectMonitor *monitor = findEditorMonitor(unit);
+    observer.start(monitor);
+    std::vector<NSView *> views;
+    if (!makeViews(factoryClass, unit, options.views, views, error))
+        return fail(error);
+
+    const CFAbsoluteTime start = CFAbsoluteTimeGetCurrent();
+    CFRunLoopRunInMode(kCFRunLoopDefaultMode, options.seconds, false);
+    report.elapsedSeconds = CFAbsoluteTimeGetCurrent() - start;
+
+    std::vector<const void *> viewIds;
+    for (NSView *view : views) {
+        report.viewFrames.push_back(boxOf([view frame]));
+        viewIds.push_back(view);
+    }
+    // Releasing the views closes the editor, which the monitor still sees; it goes with the
+    // instance, so it is read before that.
+    releaseViews(views);
+    observer.stop();
+    report.refits = observer.refits();
+    if (monitor != nullptr)
+        report.editor = readEditorCounters(*monitor);
+
+    if (options.json)
+        std::cout << reportJson(report).dump(2) << '\n';
+    else
+        std::cout << reportText(report);
+    if (trace != nullptr) {
+        *trace << traceJson(observer.timeline(), viewIds).dump() << '\n';
+        trace->flush();
+        if (!*trace)
+            return fail("cannot write the trace to " + options.tracePath);
+    }
+    return 0;
+}
+
+int runHost(const HostOptions &options) {
+    // Opened first, so that an unwritable path is known before anything runs.
+    std::ofstream trace;
+    if (!options.tracePath.empty()) {
+        trace.open(options.tracePath, std::ios::out | std::ios::trunc);
+        if (!trace)
+            return fail("cannot write the trace to " + options.tracePath + ": " +
+                        std::strerror(errno));
+    }
+    // Installed before the first timer is made; every timer is gone again when it goes.
+    if (options.manualClock)
+        AUWrapManualClockInstall();
+    const int status = showViews(options, options.tracePath.empty() ? nullptr : &trace);
+    if (options.manualClock)
+        AUWrapManualClockUninstall();
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    HostOptions options;
+    if (const std::optional<int> status = parseHostOptions(argc, argv, options))
+        return *status;
+    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+    const int status = runHost(options);
+    [pool drain];
+    return status;
+}

@@ -1,0 +1,6 @@
+// Umbrella header of the AppKit part of the platform layer.
+#pragma once
+
+#include <AppKit/NSNibLoading.h>
+#include <AppKit/NSView.h>
+#include <Foundation/Foundation.h>

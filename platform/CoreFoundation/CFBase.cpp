@@ -1,0 +1,68 @@
+// Reference counting, equality and type identity for every object of the library.
+#include "CFObjectInternal.h"
+#include "CFStringInternal.h"
+
+#include <climits>
+
+// Every object is made on the ordinary heap, so the allocator argument carries no
+// information and the default allocator needs no object behind it.
+const CFAllocatorRef kCFAllocatorDefault = nullptr;
+
+namespace auwrap::cf {
+
+bool IsImmortal(CFTypeRef object) {
+    return IsConstantString(object);
+}
+
+const CFClass* ClassOf(CFTypeRef object) {
+    if (object == nullptr)
+        return nullptr;
+    if (IsConstantString(object))
+        return &kStringClass;
+    return static_cast<const CFClass*>(static_cast<const CFObjectHeader*>(object)->isa);
+}
+
+} // namespace auwrap::cf
+
+using namespace auwrap::cf;
+
+CFTypeRef CFRetain(CFTypeRef object) {
+    if (object != nullptr && !IsImmortal(object))
+        static_cast<const CFObjectHeader*>(object)->refs.fetch_add(1, std::memory_order_relaxed);
+    return object;
+}
+
+void CFRelease(CFTypeRef object) {
+    if (object == nullptr || IsImmortal(object))
+        return;
+    // acq_rel: the thread that frees the object must see every write made by the threads
+    // that released it before.
+    if (static_cast<const CFObjectHeader*>(object)->refs.fetch_sub(1, std::memory_order_acq_rel) ==
+        1)
+        ClassOf(object)->finalize(object);
+}
+
+CFIndex CFGetRetainCount(CFTypeRef object) {
+    if (object == nullptr)
+        return 0;
+    if (IsImmortal(object))
+        return LONG_MAX;
+    return static_cast<CFIndex>(
+        static_cast<const CFObjectHeader*>(object)->refs.load(std::memory_order_relaxed));
+}
+
+Boolean CFEqual(CFTypeRef a, CFTypeRef b) {
+    if (a == nullptr || b == nullptr)
+        return false;
+    if (a == b)
+        return true;
+    const CFClass* cls = ClassOf(a);
+    if (cls != ClassOf(b) || cls->equal == nullptr)
+        return false;
+    return cls->equal(a, b);
+}
+
+CFTypeID CFGetTypeID(CFTypeRef object) {
+    const CFClass* cls = ClassOf(object);
+    return cls != nullptr ? cls->typeID : 0;
+}

@@ -1,0 +1,140 @@
+// Timers: what they are, their grid of fire dates, and invalidation.
+#include "ClockInternal.h"
+#include "RunLoopInternal.h"
+
+#include <cmath>
+#include <new>
+
+namespace auwrap::cf {
+
+namespace {
+
+void FinalizeTimer(CFTypeRef object) {
+    auto* timer = static_cast<__CFRunLoopTimer*>(const_cast<void*>(object));
+    if (timer->context.release != nullptr)
+        timer->context.release(timer->context.info);
+    delete timer;
+}
+
+const CFClass kTimerClass = {"CFRunLoopTimer", kCFRunLoopTimerTypeID, FinalizeTimer, nullptr};
+
+/// The interval on the scheduling clock: 0 (one-shot) for anything not above zero,
+/// including NaN; at least a nanosecond, so that the grid always advances; at most
+/// kMaxSpanNs, so that grid points stay representable.
+double IntervalNs(CFTimeInterval interval) {
+    if (!(interval > 0))
+        return 0;
+    return std::fmin(std::fmax(interval * 1e9, 1.0), static_cast<double>(clock::kMaxSpanNs));
+}
+
+/// The caller's timer when it may be touched from this thread: one in no loop, or one in
+/// the calling thread's loop.
+__CFRunLoopTimer* TouchableTimer(CFRunLoopTimerRef timer) {
+    if (!IsTimer(timer) || (timer->loop != nullptr && !IsCallingThreadLoop(timer->loop)))
+        return nullptr;
+    return timer;
+}
+
+} // namespace
+
+bool IsTimer(CFTypeRef object) {
+    return ClassOf(object) == &kTimerClass;
+}
+
+int64_t NextGridPoint(const __CFRunLoopTimer& timer, int64_t now) {
+    // Each point is rounded up on its own, from the anchor: never early, and no rounding
+    // error accumulates from one point to the next.
+    const auto point = [&](int64_t k) {
+        return timer.anchor +
+               static_cast<int64_t>(std::ceil(static_cast<double>(k) * timer.intervalNs));
+    };
+    int64_t k = 1;
+    if (now > timer.anchor)
+        k = static_cast<int64_t>(static_cast<double>(now - timer.anchor) / timer.intervalNs) + 1;
+    // The estimate can be off by one either way through rounding.
+    while (point(k) <= now)
+        ++k;
+    while (k > 1 && point(k - 1) > now)
+        --k;
+    return point(k);
+}
+
+} // namespace auwrap::cf
+
+using namespace auwrap::cf;
+
+__CFRunLoopTimer::__CFRunLoopTimer(CFAbsoluteTime firstFireDate, CFTimeInterval repeatInterval,
+                                   CFOptionFlags timerFlags, CFIndex timerOrder,
+                                   CFRunLoopTimerCallBack timerCallout,
+                                   const CFRunLoopTimerContext* timerContext)
+    : header(kTimerClass), callout(timerCallout),
+      context(timerContext != nullptr ? *timerContext : CFRunLoopTimerContext{}),
+      interval(repeatInterval), intervalNs(IntervalNs(repeatInterval)), flags(timerFlags),
+      order(timerOrder), fireDate(firstFireDate) {}
+
+CFTypeID CFRunLoopTimerGetTypeID(void) {
+    return kCFRunLoopTimerTypeID;
+}
+
+CFRunLoopTimerRef CFRunLoopTimerCreate(CFAllocatorRef, CFAbsoluteTime fireDate,
+                                       CFTimeInterval interval, CFOptionFlags flags, CFIndex order,
+                                       CFRunLoopTimerCallBack callout,
+                                       CFRunLoopTimerContext* context) {
+    auto* timer =
+        new (std::nothrow) __CFRunLoopTimer(fireDate, interval, flags, order, callout, context);
+    if (timer == nullptr)
+        return nullptr;
+    if (timer->context.retain != nullptr)
+        timer->context.info = const_cast<void*>(timer->context.retain(timer->context.info));
+    return timer;
+}
+
+void CFRunLoopTimerInvalidate(CFRunLoopTimerRef timer) {
+    __CFRunLoopTimer* touchable = TouchableTimer(timer);
+    if (touchable == nullptr || !touchable->valid.exchange(false))
+        return;
+    UnscheduleTimer(touchable);
+}
+
+Boolean CFRunLoopTimerIsValid(CFRunLoopTimerRef timer) {
+    return IsTimer(timer) && timer->valid;
+}
+
+CFAbsoluteTime CFRunLoopTimerGetNextFireDate(CFRunLoopTimerRef timer) {
+    const __CFRunLoopTimer* touchable = TouchableTimer(timer);
+    if (touchable == nullptr)
+        return 0;
+    return touchable->onSchedulingClock ? clock::ToAbsolute(touchable->nextDue)
+                                        : touchable->fireDate;
+}
+
+void CFRunLoopTimerSetNextFireDate(CFRunLoopTimerRef timer, CFAbsoluteTime fireDate) {
+    __CFRunLoopTimer* touchable = TouchableTimer(timer);
+    if (touchable == nullptr || !touchable->valid)
+        return;
+    if (touchable->loop == nullptr) {
+        touchable->fireDate = fireDate;
+        touchable->onSchedulingClock = false;
+        return;
+    }
+    int64_t now = 0;
+    const int64_t due = clock::FromAbsolute(fireDate, now);
+    PlanTimer(touchable, due, now);
+    // A firing timer is parked; the firing code puts it back at the new date.
+    if (touchable->firing)
+        touchable->rescheduledWhileFiring = true;
+    else
+        RequeueTimer(touchable);
+}
+
+CFTimeInterval CFRunLoopTimerGetInterval(CFRunLoopTimerRef timer) {
+    return IsTimer(timer) ? timer->interval : 0;
+}
+
+Boolean CFRunLoopTimerDoesRepeat(CFRunLoopTimerRef timer) {
+    return IsTimer(timer) && timer->repeats();
+}
+
+CFIndex CFRunLoopTimerGetOrder(CFRunLoopTimerRef timer) {
+    return IsTimer(timer) ? timer->order : 0;
+}

@@ -1,0 +1,66 @@
+#include "ClockInternal.h"
+
+#include <cmath>
+#include <ctime>
+
+namespace auwrap::cf::clock {
+
+namespace {
+
+int64_t RealMonotonicNow() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+CFAbsoluteTime RealAbsoluteNow() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    // Whole seconds first, so the subtraction loses nothing to rounding.
+    return static_cast<CFAbsoluteTime>(now.tv_sec - static_cast<time_t>(kSecondsFrom1970To2001)) +
+           static_cast<CFAbsoluteTime>(now.tv_nsec) * 1e-9;
+}
+
+} // namespace
+
+int64_t SpanFromSeconds(CFTimeInterval seconds) {
+    constexpr double kMaxSpanSeconds = static_cast<double>(kMaxSpanNs) * 1e-9;
+    if (!(seconds < kMaxSpanSeconds))
+        return kMaxSpanNs;
+    if (seconds <= -kMaxSpanSeconds)
+        return -kMaxSpanNs;
+    return static_cast<int64_t>(std::ceil(seconds * 1e9));
+}
+
+int64_t Now() {
+    if (const auto manual = ReadManualClock())
+        return manual->monotonicAtInstall + manual->elapsedNs;
+    return RealMonotonicNow();
+}
+
+CFAbsoluteTime AbsoluteNow() {
+    if (const auto manual = ReadManualClock())
+        return manual->absoluteAtInstall + static_cast<double>(manual->elapsedNs) * 1e-9;
+    return RealAbsoluteNow();
+}
+
+// On the manual clock both conversions go through the install point, which never moves:
+// converting a date, and a date read back, gives the same result every time.
+int64_t FromAbsolute(CFAbsoluteTime date, int64_t& now) {
+    if (const auto manual = ReadManualClock()) {
+        now = manual->monotonicAtInstall + manual->elapsedNs;
+        return manual->monotonicAtInstall + SpanFromSeconds(date - manual->absoluteAtInstall);
+    }
+    now = RealMonotonicNow();
+    return now + SpanFromSeconds(date - RealAbsoluteNow());
+}
+
+CFAbsoluteTime ToAbsolute(int64_t ns) {
+    if (const auto manual = ReadManualClock())
+        return manual->absoluteAtInstall +
+               static_cast<double>(ns - manual->monotonicAtInstall) * 1e-9;
+    const int64_t monotonicNow = RealMonotonicNow();
+    return RealAbsoluteNow() + static_cast<double>(ns - monotonicNow) * 1e-9;
+}
+
+} // namespace auwrap::cf::clock

@@ -1,0 +1,76 @@
+// The manual clock: frozen at install, moved only by Advance and by run loops that would
+// otherwise sleep. Tests drive it from one thread; the atomics only keep a stray reader on
+// another thread (a logger reading the date, say) free of data races.
+#include "ClockInternal.h"
+
+#include <AUWrapPlatform/ManualClock.h>
+
+#include <atomic>
+#include <limits>
+
+namespace auwrap::cf::clock {
+
+namespace {
+
+std::atomic<bool> gInstalled{false};
+std::atomic<int64_t> gMonotonicAtInstall{0};
+std::atomic<CFAbsoluteTime> gAbsoluteAtInstall{0.0};
+std::atomic<int64_t> gElapsedNs{0};
+
+} // namespace
+
+std::optional<ManualReading> ReadManualClock() {
+    if (!gInstalled.load(std::memory_order_acquire))
+        return std::nullopt;
+    return ManualReading{gMonotonicAtInstall.load(std::memory_order_relaxed),
+                         gAbsoluteAtInstall.load(std::memory_order_relaxed),
+                         gElapsedNs.load(std::memory_order_relaxed)};
+}
+
+void AdvanceManualClockTo(int64_t ns) {
+    const int64_t elapsed = ns - gMonotonicAtInstall.load(std::memory_order_relaxed);
+    if (elapsed > gElapsedNs.load(std::memory_order_relaxed))
+        gElapsedNs.store(elapsed, std::memory_order_relaxed);
+}
+
+} // namespace auwrap::cf::clock
+
+using namespace auwrap::cf::clock;
+
+void AUWrapManualClockInstall(void) {
+    if (gInstalled.load(std::memory_order_acquire))
+        return;
+    // Read the real clocks before the switch: from here on Now() and AbsoluteNow() answer
+    // from these readings.
+    const int64_t monotonic = Now();
+    const CFAbsoluteTime absolute = AbsoluteNow();
+    gMonotonicAtInstall.store(monotonic, std::memory_order_relaxed);
+    gAbsoluteAtInstall.store(absolute, std::memory_order_relaxed);
+    gElapsedNs.store(0, std::memory_order_relaxed);
+    gInstalled.store(true, std::memory_order_release);
+}
+
+void AUWrapManualClockUninstall(void) {
+    gInstalled.store(false, std::memory_order_release);
+}
+
+Boolean AUWrapManualClockIsInstalled(void) {
+    return gInstalled.load(std::memory_order_acquire);
+}
+
+void AUWrapManualClockAdvance(CFTimeInterval seconds) {
+    if (!gInstalled.load(std::memory_order_acquire) || !(seconds > 0))
+        return;
+    const int64_t elapsed = gElapsedNs.load(std::memory_order_relaxed);
+    const int64_t step = SpanFromSeconds(seconds);
+    // Saturate rather than wrap: a clock that reached the end of time stays there.
+    const int64_t room = std::numeric_limits<int64_t>::max() -
+                         gMonotonicAtInstall.load(std::memory_order_relaxed) - elapsed;
+    gElapsedNs.store(elapsed + (step < room ? step : room), std::memory_order_relaxed);
+}
+
+CFTimeInterval AUWrapManualClockElapsed(void) {
+    if (!gInstalled.load(std::memory_order_acquire))
+        return 0;
+    return static_cast<double>(gElapsedNs.load(std::memory_order_relaxed)) * 1e-9;
+}

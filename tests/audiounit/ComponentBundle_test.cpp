@@ -1,0 +1,304 @@
+#include "FourCharCode.h"
+
+#include <AUWrapPlatform/ComponentBundle.h>
+#include <AudioUnit/AudioUnit.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr OSType kTestEffectMaker = fourCharCode("AUWt");
+
+std::vector<AudioComponent> findAll(const AudioComponentDescription& wanted) {
+    std::vector<AudioComponent> found;
+    for (AudioComponent c = AudioComponentFindNext(nullptr, &wanted); c != nullptr;
+         c = AudioComponentFindNext(c, &wanted)) {
+        found.push_back(c);
+    }
+    return found;
+}
+
+std::string nameOf(AudioComponent component) {
+    CFStringRef name = nullptr;
+    if (AudioComponentCopyName(component, &name) != noErr || name == nullptr) {
+        return {};
+    }
+    std::string text = CFStringGetCStringPtr(name, kCFStringEncodingUTF8);
+    CFRelease(name);
+    return text;
+}
+
+TEST(ComponentBundleTest, RegistersEveryComponentTheBundleDescribes) {
+    AudioComponent first = nullptr;
+    char error[256] = "untouched";
+    ASSERT_EQ(AUWrapRegisterComponentBundle(TEST_EFFECT_BUNDLE, &first, error, sizeof(error)),
+              noErr)
+        << error;
+    EXPECT_STREQ(error, "");
+
+    const std::vector<AudioComponent> registered = findAll({0, 0, kTestEffectMaker, 0, 0});
+    ASSERT_EQ(registered.size(), 2u);
+    EXPECT_EQ(registered[0], first);
+
+    struct Expected {
+        OSType subtype;
+        const char* name;
+        UInt32 version;
+    };
+    const Expected expected[] = {{fourCharCode("Tst1"), "AUWrap Tests: Test Effect", 0x00010002},
+                                 {fourCharCode("Tst2"), "AUWrap Tests: Second Effect", 3}};
+    for (size_t i = 0; i < registered.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        AudioComponentDescription description{};
+        UInt32 version = 0;
+        ASSERT_EQ(AudioComponentGetDescription(registered[i], &description), noErr);
+        EXPECT_EQ(description.componentType, kAudioUnitType_Effect);
+        EXPECT_EQ(description.componentSubType, expected[i].subtype);
+        EXPECT_EQ(description.componentManufacturer, kTestEffectMaker);
+        EXPECT_EQ(nameOf(registered[i]), expected[i].name);
+        ASSERT_EQ(AudioComponentGetVersion(registered[i], &version), noErr);
+        EXPECT_EQ(version, expected[i].version);
+    }
+}
+
+TEST(ComponentBundleTest, ItsComponentsRunTheBundlesCode) {
+    AudioComponent first = nullptr;
+    ASSERT_EQ(AUWrapRegisterComponentBundle(TEST_EFFECT_BUNDLE, &first, nullptr, 0), noErr);
+    AudioUnit unit = nullptr;
+    ASSERT_EQ(AudioComponentInstanceNew(first, &unit), noErr);
+    UInt32 answer = 0;
+    UInt32 size = sizeof(answer);
+    EXPECT_EQ(AudioUnitGetProperty(unit, 5000, kAudioUnitScope_Global, 0, &answer, &size), noErr);
+    EXPECT_EQ(answer, 7u);
+    EXPECT_EQ(AudioComponentInstanceDispose(unit), noErr);
+}
+
+TEST(ComponentBundleTest, RegisteringAgainChangesNothing) {
+    AudioComponent first = nullptr;
+    AudioComponent again = nullptr;
+    ASSERT_EQ(AUWrapRegisterComponentBundle(TEST_EFFECT_BUNDLE, &first, nullptr, 0), noErr);
+    ASSERT_EQ(AUWrapRegisterComponentBundle(TEST_EFFECT_BUNDLE "/", &again, nullptr, 0), noErr);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(findAll({0, 0, kTestEffectMaker, 0, 0}).size(), 2u);
+}
+
+// One dictionary of the AudioComponents array; each field is the XML of its value, and an
+// empty field leaves its key out.
+struct Entry {
+    std::string type = "<string>aufx</string>";
+    std::string subtype = "<string>Brk1</string>";
+    std::string manufacturer = "<string>Brkn</string>";
+    std::string name = "<string>Broken: Effect</string>";
+    std::string version = "<integer>1</integer>";
+    std::string factoryFunction = "<string>TestEffectFactory</string>";
+
+    std::string xml() const {
+        std::string text = "<dict>";
+        const std::pair<const char*, const std::string*> fields[] = {
+            {"type", &type}, {"subtype", &subtype}, {"manufacturer", &manufacturer},
+            {"name", &name}, {"version", &version}, {"factoryFunction", &factoryFunction}};
+        for (const auto& [key, value] : fields) {
+            if (!value->empty()) {
+                text += std::string("<key>") + key + "</key>" + *value;
+            }
+        }
+        return text + "</dict>";
+    }
+};
+
+constexpr OSType kBrokenMaker = fourCharCode("Brkn");
+
+std::string infoPlist(const std::string& entries,
+                      const std::string& executable = "<string>Broken</string>") {
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>";
+    if (!executable.empty()) {
+        text += "<key>CFBundleExecutable</key>" + executable;
+    }
+    return text + entries + "</dict></plist>";
+}
+
+std::string components(const std::vector<Entry>& entries) {
+    std::string text = "<key>AudioComponents</key><array>";
+    for (const Entry& entry : entries) {
+        text += entry.xml();
+    }
+    return text + "</array>";
+}
+
+class BrokenBundleTest : public testing::Test {
+protected:
+    enum class Executable { none, notALibrary, testEffect };
+
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "auwrap-bundles-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    // Lays out a bundle folder; a null plist leaves Info.plist out.
+    std::string makeBundle(const std::string& name, const std::optional<std::string>& plist,
+                           Executable executable) {
+        const fs::path bundle = root_ / name;
+        fs::create_directories(bundle / "Contents" / "Linux");
+        if (plist) {
+            std::ofstream(bundle / "Contents" / "Info.plist") << *plist;
+        }
+        const fs::path binary = bundle / "Contents" / "Linux" / "Broken";
+        if (executable == Executable::notALibrary) {
+            std::ofstream(binary) << "#!/bin/sh\n";
+        } else if (executable == Executable::testEffect) {
+            fs::create_symlink(TEST_EFFECT_EXECUTABLE, binary);
+        }
+        return bundle.string();
+    }
+
+    fs::path root_;
+};
+
+TEST_F(BrokenBundleTest, EachFaultIsNamedAndRegistersNothing) {
+    Entry shortCode;
+    shortCode.subtype = "<string>abc</string>";
+    Entry longCode;
+    longCode.type = "<string>aufxx</string>";
+    Entry nonAsciiCode;
+    nonAsciiCode.manufacturer = "<string>Br\xc3\xa9</string>";
+    Entry noName;
+    noName.name.clear();
+    Entry textVersion;
+    textVersion.version = "<string>1</string>";
+    Entry negativeVersion;
+    negativeVersion.version = "<integer>-1</integer>";
+    Entry noFactory;
+    noFactory.factoryFunction.clear();
+    Entry unknownFactory;
+    unknownFactory.subtype = "<string>Brk2</string>";
+    unknownFactory.factoryFunction = "<string>NoSuchFactory</string>";
+    const Entry good;
+
+    using testing::Eq;
+    using testing::StartsWith;
+    const std::string item0 = "Info.plist: AudioComponents[0]";
+    const std::string item1 = "Info.plist: AudioComponents[1]";
+    struct Case {
+        const char* name;
+        std::optional<std::string> plist;
+        Executable executable;
+        OSStatus status;
+        // Given the bundle's path, what the error line must be.
+        std::function<testing::Matcher<std::string>(const std::string&)> message;
+    };
+    const Case cases[] = {
+        {"no Info.plist", std::nullopt, Executable::testEffect, kAudio_FileNotFoundError,
+         [](const std::string& b) { return Eq("no Info.plist: " + b + "/Contents/Info.plist"); }},
+        {"malformed XML", "<plist><dict>", Executable::testEffect, kAudioUnitErr_InvalidFile,
+         [](const std::string&) { return StartsWith("unreadable Info.plist: "); }},
+        {"no executable", infoPlist(components({good}), ""), Executable::testEffect,
+         kAudioUnitErr_InvalidFile,
+         [](const std::string&) { return Eq("Info.plist: no 'CFBundleExecutable' string"); }},
+        {"no AudioComponents", infoPlist(""), Executable::testEffect, kAudioUnitErr_InvalidFile,
+         [](const std::string&) { return Eq("Info.plist: no AudioComponents"); }},
+        {"empty AudioComponents", infoPlist(components({})), Executable::testEffect,
+         kAudioUnitErr_InvalidFile,
+         [](const std::string&) { return Eq("Info.plist: no AudioComponents"); }},
+        {"item not a dictionary",
+         infoPlist("<key>AudioComponents</key><array><string>aufx</string></array>"),
+         Executable::testEffect, kAudioUnitErr_InvalidFile,
+         [&](const std::string&) { return Eq(item0 + " is not a dictionary"); }},
+        {"short code after a good item", infoPlist(components({good, shortCode})),
+         Executable::testEffect, kAudioUnitErr_InvalidFile,
+         [&](const std::string&) {
+             return Eq(item1 + ": 'subtype' is not a four-character code: \"abc\"");
+         }},
+        {"long code", infoPlist(components({longCode})), Executable::testEffect,
+         kAudioUnitErr_InvalidFile,
+         [&](const std::string&) {
+             return Eq(item0 + ": 'type' is not a four-character code: \"aufxx\"");
+         }},
+        {"non-ASCII code", infoPlist(components({nonAsciiCode})), Executable::testEffect,
+         kAudioUnitErr_InvalidFile,
+         [&](const std::string&) {
+             return Eq(item0 + ": 'manufacturer' is not a four-character code: \"Br\xc3\xa9\"");
+         }},
+        {"no name", infoPlist(components({noName})), Executable::testEffect,
+         kAudioUnitErr_InvalidFile,
+         [&](const std::string&) { return Eq(item0 + ": no 'name' string"); }},
+        {"version as text", infoPlist(components({textVersion})), Executable::testEffect,
+         kAudioUnitErr_InvalidFile,
+         [&](const std::string&) {
+             return Eq(item0 + ": no 'version' integer from 0 to 4294967295");
+         }},
+        {"negative version", infoPlist(components({negativeVersion})), Executable::testEffect,
+         kAudioUnitErr_InvalidFile,
+         [&](const std::string&) {
+             return Eq(item0 + ": no 'version' integer from 0 to 4294967295");
+         }},
+        {"no factory", infoPlist(components({noFactory})), Executable::testEffect,
+         kAudioUnitErr_InvalidFile,
+         [&](const std::string&) { return Eq(item0 + ": no 'factoryFunction' string"); }},
+        {"executable missing", infoPlist(components({good})), Executable::none,
+         kAudioUnitErr_InvalidFile,
+         [](const std::string& b) {
+             return StartsWith("cannot load " + b + "/Contents/Linux/Broken: ");
+         }},
+        {"executable not a library", infoPlist(components({good})), Executable::notALibrary,
+         kAudioUnitErr_InvalidFile,
+         [](const std::string& b) {
+             return StartsWith("cannot load " + b + "/Contents/Linux/Broken: ");
+         }},
+        {"unknown factory after a good item", infoPlist(components({good, unknownFactory})),
+         Executable::testEffect, kAudioUnitErr_InvalidFile,
+         [](const std::string& b) {
+             return Eq("no factory 'NoSuchFactory' in " + b + "/Contents/Linux/Broken");
+         }},
+    };
+
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bundle =
+            makeBundle("case" + std::to_string(row++) + ".component", c.plist, c.executable);
+        AudioComponent first = reinterpret_cast<AudioComponent>(this);
+        char error[512] = "untouched";
+        EXPECT_EQ(AUWrapRegisterComponentBundle(bundle.c_str(), &first, error, sizeof(error)),
+                  c.status);
+        EXPECT_THAT(std::string(error), c.message(bundle));
+        EXPECT_EQ(first, nullptr);
+    }
+    EXPECT_THAT(findAll({0, 0, kBrokenMaker, 0, 0}), testing::IsEmpty());
+}
+
+TEST_F(BrokenBundleTest, WhatIsNotABundleAtAll) {
+    const std::string missing = (root_ / "Missing.component").string();
+    char error[256] = "untouched";
+    EXPECT_EQ(AUWrapRegisterComponentBundle(missing.c_str(), nullptr, error, sizeof(error)),
+              kAudio_FileNotFoundError);
+    EXPECT_EQ(std::string(error), "no such folder: " + missing);
+
+    EXPECT_EQ(AUWrapRegisterComponentBundle(nullptr, nullptr, error, sizeof(error)),
+              kAudio_ParamError);
+    EXPECT_STREQ(error, "no bundle path given");
+    EXPECT_EQ(AUWrapRegisterComponentBundle("", nullptr, nullptr, 0), kAudio_ParamError);
+}
+
+TEST_F(BrokenBundleTest, ErrorTextIsCutToTheBuffer) {
+    char error[8];
+    std::memset(error, 'x', sizeof(error));
+    EXPECT_EQ(AUWrapRegisterComponentBundle("/no/such/bundle", nullptr, error, sizeof(error)),
+              kAudio_FileNotFoundError);
+    EXPECT_STREQ(error, "no such");
+}
+
+} // namespace

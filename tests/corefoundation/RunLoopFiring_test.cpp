@@ -1,0 +1,379 @@
+// When timers fire: order, grid, one-shots, and what callouts may do to the loop.
+#include "RunLoopFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using RunLoopFiringTest = RunLoopTest;
+
+TEST_F(RunLoopFiringTest, FiresEachTimerAtItsDateEarliestFirstTiesInAddOrder) {
+    std::vector<std::pair<std::string, double>> fired;
+    const auto record = [&](const char* name) {
+        return [&fired, name](CFRunLoopTimerRef) { fired.emplace_back(name, elapsed()); };
+    };
+    timers.schedule(3.0, 0, record("late"));
+    timers.schedule(1.0, 0, record("early"));
+    timers.schedule(2.0, 0, record("tie added first"));
+    timers.schedule(2.0, 0, record("tie added second"));
+
+    EXPECT_EQ(runFor(10.0), kCFRunLoopRunFinished);
+
+    const std::vector<std::pair<std::string, double>> expected = {
+        {"early", 1.0}, {"tie added first", 2.0}, {"tie added second", 2.0}, {"late", 3.0}};
+    ASSERT_EQ(fired.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(fired[i].first, expected[i].first);
+        EXPECT_NEAR(fired[i].second, expected[i].second, kTimeTolerance);
+    }
+    // The run ended when the last timer left the mode, not at its deadline.
+    EXPECT_NEAR(elapsed(), 3.0, kTimeTolerance);
+}
+
+TEST_F(RunLoopFiringTest, OnePassAfterAStallFiresEverythingDueInDateOrder) {
+    std::vector<std::string> fired;
+    const auto record = [&](const char* name) {
+        return [&fired, name](CFRunLoopTimerRef) { fired.emplace_back(name); };
+    };
+    timers.schedule(3.0, 0, record("third"));
+    timers.schedule(1.0, 0, record("first"));
+    timers.schedule(2.0, 0, record("second"));
+    timers.schedule(9.0, 0, record("not yet due"));
+
+    AUWrapManualClockAdvance(5.0);
+    EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false), kCFRunLoopRunTimedOut);
+    EXPECT_EQ(fired, (std::vector<std::string>{"first", "second", "third"}));
+}
+
+TEST_F(RunLoopFiringTest, RepeatingTimerSkipsMissedPointsAndStaysOnItsGrid) {
+    constexpr double kInterval = 0.25;
+    std::vector<double> times;
+    TimerProbe& probe = timers.schedule(1.0, kInterval, recordTimes(times));
+    const CFAbsoluteTime first = CFRunLoopTimerGetNextFireDate(probe.timer);
+
+    runFor(1.0);
+    ASSERT_EQ(times.size(), 1u);
+
+    // The loop falls 10.5 intervals behind: one firing, then back on the grid.
+    AUWrapManualClockAdvance(10.5 * kInterval);
+    EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false), kCFRunLoopRunTimedOut);
+    ASSERT_EQ(times.size(), 2u);
+    EXPECT_NEAR(CFRunLoopTimerGetNextFireDate(probe.timer) - first, 11 * kInterval, kTimeTolerance);
+
+    runFor(3 * kInterval);
+    ASSERT_EQ(times.size(), 5u);
+    for (size_t i = 2; i < 5; ++i)
+        EXPECT_NEAR(times[i] - times[0], static_cast<double>(9 + i) * kInterval, kTimeTolerance);
+}
+
+TEST_F(RunLoopFiringTest, GridPointsDoNotDriftOverManyFirings) {
+    // A third of a second is no whole number of nanoseconds: stepping from one firing to
+    // the next would gain a fraction of a nanosecond per firing.
+    constexpr double kInterval = 1.0 / 3.0;
+    std::vector<double> times;
+    timers.schedule(kInterval, kInterval, recordTimes(times));
+    runFor(1000.0 + 1e-3); // each point is rounded up to the next nanosecond
+
+    ASSERT_EQ(times.size(), 3000u);
+    EXPECT_NEAR(times.back() - times.front(), 2999 * kInterval, 1e-8);
+}
+
+TEST_F(RunLoopFiringTest, CalloutSlowerThanTheIntervalCausesNoBurst) {
+    std::vector<double> times;
+    timers.schedule(1.0, 1.0, [&times](CFRunLoopTimerRef) {
+        times.push_back(elapsed());
+        if (times.size() == 1)
+            AUWrapManualClockAdvance(2.5); // the callout takes 2.5 intervals
+    });
+    runFor(5.0);
+    const std::vector<double> expected = {1.0, 4.0, 5.0};
+    ASSERT_EQ(times.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(times[i], expected[i], kTimeTolerance);
+}
+
+TEST_F(RunLoopFiringTest, OneShotTimerFiresOnceThenTheLoopLetsGoOfIt) {
+    TimerProbe& probe = timers.schedule(1.0, 0);
+    EXPECT_FALSE(CFRunLoopTimerDoesRepeat(probe.timer));
+    EXPECT_EQ(CFGetRetainCount(probe.timer), 2);
+
+    EXPECT_EQ(runFor(5.0), kCFRunLoopRunFinished);
+    EXPECT_EQ(probe.firings, 1);
+    EXPECT_NEAR(elapsed(), 1.0, kTimeTolerance);
+    EXPECT_FALSE(CFRunLoopTimerIsValid(probe.timer));
+    EXPECT_FALSE(CFRunLoopContainsTimer(loop, probe.timer, kCFRunLoopDefaultMode));
+    EXPECT_EQ(CFGetRetainCount(probe.timer), 1);
+
+    // Any interval that is not above zero makes a one-shot timer.
+    for (const double interval : {-1.0, static_cast<double>(NAN)}) {
+        TimerProbe& other = timers.schedule(1.0, interval);
+        EXPECT_FALSE(CFRunLoopTimerDoesRepeat(other.timer));
+        EXPECT_EQ(runFor(5.0), kCFRunLoopRunFinished);
+        EXPECT_EQ(other.firings, 1);
+    }
+}
+
+TEST_F(RunLoopFiringTest, LoopHoldsOneReferenceWhileTheTimerIsInAnyMode) {
+    TimerProbe& probe = timers.make(CFAbsoluteTimeGetCurrent() + 1.0, 1.0);
+    CFRunLoopTimerRef timer = probe.timer;
+    CFStringRef other = CFSTR("Other");
+    EXPECT_EQ(CFGetRetainCount(timer), 1);
+    CFRunLoopAddTimer(loop, timer, kCFRunLoopDefaultMode);
+    EXPECT_EQ(CFGetRetainCount(timer), 2);
+    CFRunLoopAddTimer(loop, timer, other);
+    CFRunLoopAddTimer(loop, timer, kCFRunLoopCommonModes);
+    EXPECT_EQ(CFGetRetainCount(timer), 2);
+    CFRunLoopRemoveTimer(loop, timer, kCFRunLoopDefaultMode);
+    CFRunLoopRemoveTimer(loop, timer, other);
+    EXPECT_EQ(CFGetRetainCount(timer), 2); // still in the common modes
+    CFRunLoopRemoveTimer(loop, timer, kCFRunLoopCommonModes);
+    EXPECT_EQ(CFGetRetainCount(timer), 1);
+
+    CFRunLoopAddTimer(loop, timer, other);
+    CFRunLoopTimerInvalidate(timer);
+    EXPECT_EQ(CFGetRetainCount(timer), 1);
+    EXPECT_FALSE(CFRunLoopContainsTimer(loop, timer, other));
+    // An invalid timer cannot be scheduled again.
+    CFRunLoopAddTimer(loop, timer, other);
+    EXPECT_FALSE(CFRunLoopContainsTimer(loop, timer, other));
+    EXPECT_EQ(CFGetRetainCount(timer), 1);
+}
+
+// Two repeating timers due together, "self" added first, so it fires first; on its first
+// firing it does something to itself or to "other". Each is due at 1, 2 and 3 seconds.
+TEST_F(RunLoopFiringTest, CalloutMayInvalidateRemoveOrReleaseAnyTimer) {
+    struct Case {
+        const char* what;
+        std::function<void(TimerHarness&, TimerProbe& self, TimerProbe& other)> act;
+        int selfFirings;
+        int otherFirings;
+        bool selfDestroyed;
+        bool otherDestroyed;
+    };
+    const auto invalidate = [](TimerProbe& probe) { CFRunLoopTimerInvalidate(probe.timer); };
+    const auto remove = [](TimerProbe& probe) {
+        CFRunLoopRemoveTimer(CFRunLoopGetCurrent(), probe.timer, kCFRunLoopDefaultMode);
+    };
+    const auto release = [](TimerHarness& harness, TimerProbe& probe) {
+        CFRelease(harness.disown(probe));
+    };
+    const Case cases[] = {
+        {"invalidates itself", [&](auto&, auto& self, auto&) { invalidate(self); }, 1, 3, false,
+         false},
+        {"invalidates the other", [&](auto&, auto&, auto& other) { invalidate(other); }, 3, 0,
+         false, false},
+        {"removes itself", [&](auto&, auto& self, auto&) { remove(self); }, 1, 3, false, false},
+        {"removes the other", [&](auto&, auto&, auto& other) { remove(other); }, 3, 0, false,
+         false},
+        {"invalidates and releases itself",
+         [&](auto& harness, auto& self, auto&) {
+             invalidate(self);
+             release(harness, self);
+         },
+         1, 3, true, false},
+        {"invalidates and releases the other",
+         [&](auto& harness, auto&, auto& other) {
+             invalidate(other);
+             release(harness, other);
+         },
+         3, 0, false, true},
+        {"releases itself but stays scheduled",
+         [&](auto& harness, auto& self, auto&) { release(harness, self); }, 3, 3, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TimerProbe* other = nullptr;
+        TimerProbe& self = timers.schedule(1.0, 1.0);
+        other = &timers.schedule(1.0, 1.0);
+        self.onFire = [&](CFRunLoopTimerRef) {
+            if (self.firings == 1)
+                c.act(timers, self, *other);
+        };
+        EXPECT_EQ(runFor(3.5), kCFRunLoopRunTimedOut);
+        EXPECT_EQ(self.firings, c.selfFirings);
+        EXPECT_EQ(other->firings, c.otherFirings);
+        EXPECT_EQ(self.destroyed, c.selfDestroyed);
+        EXPECT_EQ(other->destroyed, c.otherDestroyed);
+        // A timer released while still scheduled is the loop's alone; let it go.
+        if (!self.owned && !self.destroyed)
+            CFRunLoopTimerInvalidate(self.timer);
+        EXPECT_TRUE(self.destroyed || self.owned);
+        timers.clear();
+    }
+}
+
+TEST_F(RunLoopFiringTest, TimersScheduledByACalloutWaitForTheNextPass) {
+    // Each callout schedules another timer due at once, and one dated in the past: a pass
+    // that fired what was scheduled during it would never end on the frozen manual clock.
+    int chained = 0;
+    int pastDated = 0;
+    std::function<void(CFRunLoopTimerRef)> chain = [&](CFRunLoopTimerRef) {
+        ++chained;
+        timers.schedule(0, 0, chain);
+        timers.schedule(-5.0, 0, [&pastDated](CFRunLoopTimerRef) { ++pastDated; });
+    };
+    timers.schedule(0, 0, chain);
+
+    EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false), kCFRunLoopRunTimedOut);
+    EXPECT_EQ(chained, 1);
+    EXPECT_EQ(pastDated, 0);
+    EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, true), kCFRunLoopRunHandledSource);
+    EXPECT_EQ(chained, 2);
+    EXPECT_EQ(pastDated, 1);
+    EXPECT_EQ(elapsed(), 0.0);
+}
+
+TEST_F(RunLoopFiringTest, NestedRunInAnotherModeDoesNotFireTheRunningTimer) {
+    CFStringRef nested = CFSTR("Nested");
+    CFRunLoopAddCommonMode(loop, nested);
+    TimerProbe& inner = timers.schedule(0.5, 0.5, {}, nested);
+    int outerFiringsWhileNested = 0;
+    bool nestedRunning = false;
+    CFRunLoopRunResult nestedResult = 0;
+    TimerProbe& outer = timers.make(CFAbsoluteTimeGetCurrent() + 1.0, 1.0);
+    outer.onFire = [&](CFRunLoopTimerRef) {
+        if (nestedRunning) {
+            ++outerFiringsWhileNested;
+        } else if (outer.firings == 1) {
+            nestedRunning = true;
+            nestedResult = CFRunLoopRunInMode(nested, 3.0, false);
+            nestedRunning = false;
+        }
+    };
+    // Common: in the default mode and in the nested one.
+    CFRunLoopAddTimer(loop, outer.timer, kCFRunLoopCommonModes);
+
+    EXPECT_EQ(runFor(1.0), kCFRunLoopRunTimedOut);
+    EXPECT_EQ(nestedResult, kCFRunLoopRunTimedOut);
+    EXPECT_EQ(outerFiringsWhileNested, 0);
+    // Inner: overdue at 1.0 (fires once), then 1.5, 2.0, ... 4.0.
+    EXPECT_EQ(inner.firings, 7);
+    // Outer resumes on its grid after the nested run: 5.0.
+    EXPECT_NEAR(elapsed(), 4.0, kTimeTolerance);
+    runFor(1.0);
+    EXPECT_EQ(outer.firings, 2);
+}
+
+TEST_F(RunLoopFiringTest, NestedRunInTheSameModeDoesNotFireTheRunningTimer) {
+    CFRunLoopRunResult nestedResult = 0;
+    TimerProbe& probe = timers.schedule(1.0, 0.5);
+    probe.onFire = [&](CFRunLoopTimerRef) {
+        if (probe.firings == 1)
+            nestedResult = runFor(2.0);
+    };
+    EXPECT_EQ(runFor(1.0), kCFRunLoopRunTimedOut);
+    // The mode held only the running timer: the nested run waited out its time.
+    EXPECT_EQ(nestedResult, kCFRunLoopRunTimedOut);
+    EXPECT_EQ(probe.firings, 1);
+    EXPECT_NEAR(elapsed(), 3.0, kTimeTolerance);
+}
+
+TEST_F(RunLoopFiringTest, SetNextFireDateMovesTheGrid) {
+    struct Case {
+        const char* what;
+        double firstDelay;
+        double interval;
+        /// Called once on the timer before the run (with firings 0) and in each callout.
+        std::function<void(CFRunLoopTimerRef, int firings)> adjust;
+        std::vector<double> expectedTimes;
+    };
+    const auto moveTo = [](CFRunLoopTimerRef timer, double delay) {
+        CFRunLoopTimerSetNextFireDate(timer, CFAbsoluteTimeGetCurrent() + delay);
+    };
+    const Case cases[] = {
+        {"scheduled timer moved earlier",
+         10.0,
+         1.0,
+         [&](CFRunLoopTimerRef timer, int firings) {
+             if (firings == 0)
+                 moveTo(timer, 2.0);
+         },
+         {2.0, 3.0, 4.0, 5.0, 6.0}},
+        {"own callout moves it later: the new date wins over the grid",
+         1.0,
+         1.0,
+         [&](CFRunLoopTimerRef timer, int firings) {
+             if (firings == 1)
+                 moveTo(timer, 3.5);
+         },
+         {1.0, 4.5, 5.5}},
+        {"one-shot re-armed by its own callout fires again",
+         1.0,
+         0,
+         [&](CFRunLoopTimerRef timer, int firings) {
+             if (firings == 1)
+                 moveTo(timer, 2.0);
+         },
+         {1.0, 3.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double start = elapsed();
+        std::vector<double> times;
+        TimerProbe& probe = timers.schedule(c.firstDelay, c.interval);
+        probe.onFire = [&](CFRunLoopTimerRef timer) {
+            times.push_back(elapsed() - start);
+            c.adjust(timer, probe.firings);
+        };
+        c.adjust(probe.timer, 0);
+        runFor(6.0);
+        ASSERT_EQ(times.size(), c.expectedTimes.size());
+        for (size_t i = 0; i < times.size(); ++i)
+            EXPECT_NEAR(times[i], c.expectedTimes[i], kTimeTolerance);
+        timers.clear();
+    }
+}
+
+TEST_F(RunLoopFiringTest, FireDateSetBeforeSchedulingIsUsedWhenAdded) {
+    TimerProbe& probe = timers.make(CFAbsoluteTimeGetCurrent() + 10.0, 0);
+    const CFAbsoluteTime moved = CFAbsoluteTimeGetCurrent() + 2.0;
+    CFRunLoopTimerSetNextFireDate(probe.timer, moved);
+    EXPECT_EQ(CFRunLoopTimerGetNextFireDate(probe.timer), moved);
+    CFRunLoopAddTimer(loop, probe.timer, kCFRunLoopDefaultMode);
+    EXPECT_EQ(runFor(5.0), kCFRunLoopRunFinished);
+    EXPECT_NEAR(elapsed(), 2.0, kTimeTolerance);
+}
+
+struct ContextCounts {
+    int retains = 0;
+    int releases = 0;
+};
+
+const void* RetainCounts(const void* info) {
+    ++static_cast<ContextCounts*>(const_cast<void*>(info))->retains;
+    return info;
+}
+
+void ReleaseCounts(const void* info) {
+    ++static_cast<ContextCounts*>(const_cast<void*>(info))->releases;
+}
+
+void SeeInfo(CFRunLoopTimerRef, void* info) {
+    EXPECT_EQ(static_cast<ContextCounts*>(info)->releases, 0);
+}
+
+TEST_F(RunLoopFiringTest, ContextInfoIsRetainedAtCreationAndReleasedWithTheTimer) {
+    ContextCounts counts;
+    CFRunLoopTimerContext context = {0, &counts, &RetainCounts, &ReleaseCounts, nullptr};
+    CFRunLoopTimerRef timer = CFRunLoopTimerCreate(
+        kCFAllocatorDefault, CFAbsoluteTimeGetCurrent() + 1.0, 0, 0, 7, &SeeInfo, &context);
+    context.info = nullptr; // the timer keeps its own copy
+    EXPECT_EQ(counts.retains, 1);
+    EXPECT_EQ(CFRunLoopTimerGetOrder(timer), 7);
+
+    CFRunLoopAddTimer(loop, timer, kCFRunLoopDefaultMode);
+    EXPECT_EQ(runFor(5.0), kCFRunLoopRunFinished); // fired, invalidated, out of the loop
+    EXPECT_EQ(counts.releases, 0);                 // but the test still holds it
+    CFRelease(timer);
+    EXPECT_EQ(counts.retains, 1);
+    EXPECT_EQ(counts.releases, 1);
+
+    // No context, or one without callbacks, is fine too.
+    CFRelease(CFRunLoopTimerCreate(kCFAllocatorDefault, 0, 0, 0, 0, nullptr, nullptr));
+}
+
+} // namespace

@@ -1,0 +1,82 @@
+// The demo instance and the view bundle's shared timer: registered while its editor is
+// open, once however many views show it, and never after it is gone. The bundle is loaded
+// into this program first, as a host would have loaded it before any editor opens.
+#include "DemoUnit.h"
+
+#include <ManualClockTest.h>
+
+#include <dlfcn.h>
+
+namespace {
+
+// 10 ms ticks, the first due when the instance registers: 0.1 s of run holds ten.
+constexpr CFTimeInterval kTenTicks = 0.1;
+
+class DemoSharedTimerTest : public ManualClockTest {
+protected:
+    static void SetUpTestSuite() {
+        // Never closed: the bundle's classes stay registered for the life of the program.
+        ASSERT_NE(dlopen(VIEW_BUNDLE_EXECUTABLE, RTLD_NOW | RTLD_LOCAL), nullptr) << dlerror();
+    }
+};
+
+TEST_F(DemoSharedTimerTest, TicksWhileTheEditorIsOpen) {
+    DemoUnit unit;
+    int view = 0;
+    unit.editor()->open(&view);
+    EXPECT_TRUE(unit.monitor()->sharedTimerRegistered);
+    runFor(kTenTicks);
+    EXPECT_EQ(unit.monitor()->globalTicks, 10u);
+
+    unit.editor()->close();
+    EXPECT_FALSE(unit.monitor()->sharedTimerRegistered);
+    EXPECT_EQ(runFor(kTenTicks), kCFRunLoopRunFinished) << "the shared timer should be gone";
+    EXPECT_EQ(unit.monitor()->globalTicks, 10u);
+}
+
+TEST_F(DemoSharedTimerTest, TwoViewsRegisterOnceAndTheLastCloseDeregisters) {
+    DemoUnit unit;
+    int firstView = 0;
+    int secondView = 0;
+    unit.editor()->open(&firstView);
+    unit.editor()->open(&secondView);
+    runFor(kTenTicks);
+    EXPECT_EQ(unit.monitor()->globalTicks, 10u) << "a second registration would double ticks";
+
+    unit.editor()->close();
+    runFor(kTenTicks);
+    EXPECT_EQ(unit.monitor()->globalTicks, 20u) << "one view still shows the editor";
+
+    unit.editor()->close();
+    EXPECT_EQ(runFor(kTenTicks), kCFRunLoopRunFinished);
+    EXPECT_EQ(unit.monitor()->globalTicks, 20u);
+}
+
+TEST_F(DemoSharedTimerTest, DisposingAnOpenInstanceDeregistersIt) {
+    DemoUnit unit;
+    int view = 0;
+    unit.editor()->open(&view);
+    runFor(kTenTicks);
+    unit.dispose();
+    // A registration left behind would tick freed memory here.
+    EXPECT_EQ(runFor(kTenTicks), kCFRunLoopRunFinished);
+}
+
+TEST_F(DemoSharedTimerTest, InstancesTickIndependently) {
+    DemoUnit first;
+    DemoUnit second;
+    int view = 0;
+    first.editor()->open(&view);
+    second.editor()->open(&view);
+    const DemoEffectMonitor* secondMonitor = second.monitor();
+    runFor(kTenTicks);
+    EXPECT_EQ(first.monitor()->globalTicks, 10u);
+    EXPECT_EQ(secondMonitor->globalTicks, 10u);
+
+    first.dispose();
+    runFor(kTenTicks);
+    EXPECT_EQ(secondMonitor->globalTicks, 20u);
+    second.editor()->close();
+}
+
+} // namespace

@@ -1,0 +1,34 @@
+// Runs the built auwrap-host as a separate process, the way a user or a script would.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct HostRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+
+    /// stderr split into its lines, without the line ends.
+    std::vector<std::string> errLines() const;
+};
+
+/// Runs auwrap-host with `arguments` and waits for it.
+HostRun runHost(const std::vector<std::string>& arguments);
+
+/// A fresh folder, removed with everything in it.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const { return folder; }
+    /// Copies a file or folder into this one, under its own name; answers the copy's path.
+    std::filesystem::path copy(const std::filesystem::path& source) const;
+
+private:
+    std::filesystem::path folder;
+};
