@@ -42,7 +42,6 @@ class InstanceScope {
 };
 
 int showViews(const HostOptions &options, std::ostream *trace) {
-    RunObserver observer(trace != nullptr);
     RunReport report;
     report.componentPath = options.componentPath;
     report.views = options.views;
@@ -50,6 +49,9 @@ int showViews(const HostOptions &options, std::ostream *trace) {
 
     AudioUnit unit = nullptr;
     InstanceScope instanceScope(unit);
+    // Made after the instance's scope, so that on every way out it stops watching the
+    // instance's monitor before the instance goes.
+    RunObserver observer(trace != nullptr);
     std::string error;
     if (!instantiateFirstComponent(options.componentPath, unit, report.componentName, error))
         return fail(error);

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix and builds programs outside the repository
+# against it, the three ways a user would: pkg-config for C++ and Objective-C++, and
+# CMake's find_package.
+set -euo pipefail
+build_dir="$1"
+consumer="$(cd "$(dirname "$0")/consumer" && pwd)"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+
+cmake --install "$build_dir" --prefix "$scratch/prefix" >/dev/null
+export PKG_CONFIG_PATH="$scratch/prefix/lib/pkgconfig"
+cd "$scratch"
+
+clang++ -std=c++20 "$consumer/timer.cpp" $(pkg-config --cflags --libs auwrap-platform) -o timer
+./timer
+clang++ -std=c++20 "$consumer/view.mm" $(pkg-config --cflags --libs auwrap-platform) -o view
+./view
+cmake -S "$consumer" -B cmake-build -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_PREFIX_PATH="$scratch/prefix" >/dev/null
+cmake --build cmake-build >/dev/null
+./cmake-build/timer
