@@ -8,8 +8,12 @@ add_library(AUWrapCocoaView MODULE)
 target_link_libraries(AUWrapCocoaView PRIVATE
     auwrap_view auwrap_vstgui auwrap_globaltimer auwrap_platform auwrap_warnings)
 # Hidden visibility plus a version script: exactly the names of the map leave the bundle.
-target_link_options(AUWrapCocoaView PRIVATE
-    -Wl,--version-script=${AUWRAP_BUNDLE_EXPORTS} -Wl,--no-undefined)
+target_link_options(AUWrapCocoaView PRIVATE -Wl,--version-script=${AUWRAP_BUNDLE_EXPORTS})
+# Everything the bundle calls must come from the libraries it names. (A sanitized bundle
+# leaves the sanitizer runtime to the host program, as sanitized libraries must.)
+if(NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
+    target_link_options(AUWrapCocoaView PRIVATE -Wl,--no-undefined)
+endif()
 set_target_properties(AUWrapCocoaView PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     OBJCXX_VISIBILITY_PRESET hidden

@@ -64,6 +64,17 @@ nlohmann::ordered_json reportJson(const RunReport& report) {
     return json;
 }
 
+std::string reportJsonText(const RunReport& report) {
+    std::string text = "{";
+    const char* separator = "\n  ";
+    const nlohmann::ordered_json json = reportJson(report);
+    for (const auto& item : json.items()) {
+        text += separator + nlohmann::ordered_json(item.key()).dump() + ": " + item.value().dump();
+        separator = ",\n  ";
+    }
+    return text + "\n}\n";
+}
+
 std::string reportText(const RunReport& report) {
     const std::string unknown = "unknown";
     const EditorCounters* editor = report.editor ? &*report.editor : nullptr;

@@ -36,5 +36,7 @@ struct RunReport {
 
 /// Counters the component cannot tell are null.
 nlohmann::ordered_json reportJson(const RunReport& report);
+/// reportJson laid out one item per line.
+std::string reportJsonText(const RunReport& report);
 /// One line per item; counters the component cannot tell are "unknown", with a note why.
 std::string reportText(const RunReport& report);

@@ -83,7 +83,7 @@ int showViews(const HostOptions &options, std::ostream *trace) {
         report.editor = readEditorCounters(*monitor);
 
     if (options.json)
-        std::cout << reportJson(report).dump(2) << '\n';
+        std::cout << reportJsonText(report);
     else
         std::cout << reportText(report);
     if (trace != nullptr) {

@@ -37,6 +37,19 @@ void drain(int outFd, int errFd, std::string& out, std::string& err) {
     }
 }
 
+// The host's stderr is under test: in sanitized builds the leak checker must not add its
+// list of suppressed runtime allocations to it.
+std::vector<std::string> hostEnvironment() {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string variable = *entry;
+        if (variable.rfind("LSAN_OPTIONS=", 0) == 0)
+            variable += ":print_suppressions=0";
+        environment.push_back(variable);
+    }
+    return environment;
+}
+
 } // namespace
 
 std::vector<std::string> HostRun::errLines() const {
@@ -67,7 +80,12 @@ HostRun runHost(const std::vector<std::string>& arguments) {
     for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
         posix_spawn_file_actions_addclose(&actions, fd);
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    std::vector<std::string> environment = hostEnvironment();
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(outPipe[1]);
     close(errPipe[1]);
