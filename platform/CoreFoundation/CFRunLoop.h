@@ -1,4 +1,8 @@
 // Per-thread run loops with modes, and the timers they fire.
+//
+// Threads: a loop, its modes and the timers scheduled in it are changed only on the loop's
+// own thread; such calls made on another thread are ignored. CFRunLoopStop,
+// CFRunLoopWakeUp and CFRunLoopIsWaiting may be called from any thread.
 #pragma once
 
 #include "CFBase.h"

@@ -64,24 +64,22 @@ int64_t NextGridPoint(const __CFRunLoopTimer& timer, int64_t now) {
 using namespace auwrap::cf;
 
 __CFRunLoopTimer::__CFRunLoopTimer(CFAbsoluteTime firstFireDate, CFTimeInterval repeatInterval,
-                                   CFOptionFlags timerFlags, CFIndex timerOrder,
-                                   CFRunLoopTimerCallBack timerCallout,
+                                   CFIndex timerOrder, CFRunLoopTimerCallBack timerCallout,
                                    const CFRunLoopTimerContext* timerContext)
     : header(kTimerClass), callout(timerCallout),
       context(timerContext != nullptr ? *timerContext : CFRunLoopTimerContext{}),
-      interval(repeatInterval), intervalNs(IntervalNs(repeatInterval)), flags(timerFlags),
-      order(timerOrder), fireDate(firstFireDate) {}
+      interval(repeatInterval), intervalNs(IntervalNs(repeatInterval)), order(timerOrder),
+      fireDate(firstFireDate) {}
 
 CFTypeID CFRunLoopTimerGetTypeID(void) {
     return kCFRunLoopTimerTypeID;
 }
 
 CFRunLoopTimerRef CFRunLoopTimerCreate(CFAllocatorRef, CFAbsoluteTime fireDate,
-                                       CFTimeInterval interval, CFOptionFlags flags, CFIndex order,
+                                       CFTimeInterval interval, CFOptionFlags, CFIndex order,
                                        CFRunLoopTimerCallBack callout,
                                        CFRunLoopTimerContext* context) {
-    auto* timer =
-        new (std::nothrow) __CFRunLoopTimer(fireDate, interval, flags, order, callout, context);
+    auto* timer = new (std::nothrow) __CFRunLoopTimer(fireDate, interval, order, callout, context);
     if (timer == nullptr)
         return nullptr;
     if (timer->context.retain != nullptr)

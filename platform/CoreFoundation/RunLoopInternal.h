@@ -88,8 +88,7 @@ struct __CFRunLoop {
 
 struct __CFRunLoopTimer {
     __CFRunLoopTimer(CFAbsoluteTime firstFireDate, CFTimeInterval repeatInterval,
-                     CFOptionFlags timerFlags, CFIndex timerOrder,
-                     CFRunLoopTimerCallBack timerCallout,
+                     CFIndex timerOrder, CFRunLoopTimerCallBack timerCallout,
                      const CFRunLoopTimerContext* timerContext);
 
     bool repeats() const { return intervalNs > 0; }
@@ -100,7 +99,6 @@ struct __CFRunLoopTimer {
     CFTimeInterval interval;
     /// The interval on the scheduling clock; 0 for a one-shot timer.
     double intervalNs;
-    CFOptionFlags flags;
     CFIndex order;
     std::atomic<bool> valid{true};
 
