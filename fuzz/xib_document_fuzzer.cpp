@@ -56,9 +56,9 @@ std::string written(const XibDocument& document) {
     xml += "</connections></customObject>";
     for (const XibView& view : document.views) {
         const NSRect& frame = view.frame;
-        xml += "<customView" + attribute("id", view.id) +
-               attribute("customClass", view.className) + "><rect key=\"frame\"" +
-               attribute("x", number(frame.origin.x)) + attribute("y", number(frame.origin.y)) +
+        xml += "<customView" + attribute("id", view.id) + attribute("customClass", view.className) +
+               "><rect key=\"frame\"" + attribute("x", number(frame.origin.x)) +
+               attribute("y", number(frame.origin.y)) +
                attribute("width", number(frame.size.width)) +
                attribute("height", number(frame.size.height)) + "/></customView>";
     }
