@@ -1,3 +1,4 @@
+#include "ComponentSearch.h"
 #include "FakeComponent.h"
 #include "InaccessibleAddress.h"
 
@@ -13,15 +14,6 @@ namespace {
 
 AudioComponentPlugInInterface* otherFactory(const AudioComponentDescription*) {
     return nullptr;
-}
-
-std::vector<AudioComponent> findAll(const AudioComponentDescription& wanted) {
-    std::vector<AudioComponent> found;
-    for (AudioComponent c = AudioComponentFindNext(nullptr, &wanted); c != nullptr;
-         c = AudioComponentFindNext(c, &wanted)) {
-        found.push_back(c);
-    }
-    return found;
 }
 
 TEST(AudioComponentTest, KeepsWhatItWasRegisteredWith) {

@@ -1,3 +1,4 @@
+#include "ComponentSearch.h"
 #include "FourCharCode.h"
 
 #include <AUWrapPlatform/ComponentBundle.h>
@@ -20,15 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr OSType kTestEffectMaker = fourCharCode("AUWt");
-
-std::vector<AudioComponent> findAll(const AudioComponentDescription& wanted) {
-    std::vector<AudioComponent> found;
-    for (AudioComponent c = AudioComponentFindNext(nullptr, &wanted); c != nullptr;
-         c = AudioComponentFindNext(c, &wanted)) {
-        found.push_back(c);
-    }
-    return found;
-}
 
 std::string nameOf(AudioComponent component) {
     CFStringRef name = nullptr;
