@@ -1,3 +1,20 @@
+# auwrap_bundle_exports(<target> <version script>)
+#
+# Builds a loadable module with hidden visibility and lets exactly the names of the version
+# script leave it. Every other name it uses must resolve at link time, except in sanitized
+# builds: there the sanitizer runtime comes with the program that loads the module.
+function(auwrap_bundle_exports target script)
+    target_link_options(${target} PRIVATE -Wl,--version-script=${script})
+    if(NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
+        target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    endif()
+    set_target_properties(${target} PROPERTIES
+        CXX_VISIBILITY_PRESET hidden
+        OBJCXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON
+        LINK_DEPENDS ${script})
+endfunction()
+
 # auwrap_bundle_layout(<target> <bundle folder> INFO_PLIST <file> [RESOURCES <files>...])
 #
 # Lays a MODULE library out as a bundle folder:
