@@ -17,27 +17,28 @@ endfunction()
 
 # auwrap_bundle_layout(<target> <bundle folder> INFO_PLIST <file> [RESOURCES <files>...])
 #
-# Lays a MODULE library out as a bundle folder:
-#   <folder>/Contents/Info.plist
-#   <folder>/Contents/Linux/<executable>
-#   <folder>/Contents/Resources/<files>
+# Lays a MODULE library out as a bundle folder the way GNUstep's NSBundle loads bundles on
+# Linux:
+#   <folder>/<executable>
+#   <folder>/Resources/Info.plist
+#   <folder>/Resources/<files>
 # and installs the folder into the plug-in directory. Bundle folders live in lib/auwrap/,
-# two levels below lib/, which is where the rpath finds the platform library.
+# one level below lib/, which is where the rpath finds the platform library.
 function(auwrap_bundle_layout target folder)
     cmake_parse_arguments(PARSE_ARGV 2 ARG "" "INFO_PLIST" "RESOURCES")
     set_target_properties(${target} PROPERTIES
         PREFIX "" SUFFIX ""
-        LIBRARY_OUTPUT_DIRECTORY ${folder}/Contents/Linux
-        BUILD_RPATH "\$ORIGIN/../../../.."
-        INSTALL_RPATH "\$ORIGIN/../../../..")
+        LIBRARY_OUTPUT_DIRECTORY ${folder}
+        BUILD_RPATH "\$ORIGIN/../.."
+        INSTALL_RPATH "\$ORIGIN/../..")
 
-    set(copies ${folder}/Contents/Info.plist)
-    add_custom_command(OUTPUT ${folder}/Contents/Info.plist
-        COMMAND ${CMAKE_COMMAND} -E copy ${ARG_INFO_PLIST} ${folder}/Contents/Info.plist
+    set(copies ${folder}/Resources/Info.plist)
+    add_custom_command(OUTPUT ${folder}/Resources/Info.plist
+        COMMAND ${CMAKE_COMMAND} -E copy ${ARG_INFO_PLIST} ${folder}/Resources/Info.plist
         DEPENDS ${ARG_INFO_PLIST} VERBATIM)
     foreach(resource IN LISTS ARG_RESOURCES)
         get_filename_component(name ${resource} NAME)
-        set(destination ${folder}/Contents/Resources/${name})
+        set(destination ${folder}/Resources/${name})
         add_custom_command(OUTPUT ${destination}
             COMMAND ${CMAKE_COMMAND} -E copy ${resource} ${destination}
             DEPENDS ${resource} VERBATIM)

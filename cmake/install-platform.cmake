@@ -3,17 +3,17 @@
 include(CMakePackageConfigHelpers)
 
 set_target_properties(auwrap_platform PROPERTIES EXPORT_NAME platform)
-set_target_properties(auwrap_objc_runtime PROPERTIES EXPORT_NAME objc_runtime)
-install(TARGETS auwrap_platform auwrap_objc_runtime
+set_target_properties(auwrap_gnustep_base PROPERTIES EXPORT_NAME gnustep_base)
+install(TARGETS auwrap_platform auwrap_gnustep_base
         EXPORT AUWrapPlatformTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-# auwrap_objc_runtime carries only flags; it is exported so the package target has them.
+# auwrap_gnustep_base carries only flags and GNUstep's libraries; it is exported so the
+# package target has them.
 # Public headers only, by the frameworks' naming: the internal ones stay in the library.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/auwrap-platform
         FILES_MATCHING
         PATTERN "MacTypes.h" PATTERN "CoreFoundation.h" PATTERN "CF*.h"
-        PATTERN "Foundation.h" PATTERN "AppKit.h" PATTERN "Cocoa.h" PATTERN "NS*.h"
         PATTERN "AudioUnit.h" PATTERN "Audio*.h" PATTERN "AU*.h"
         PATTERN "AUWrapPlatform/*.h"
         PATTERN "*Internal.h" EXCLUDE)
@@ -32,9 +32,11 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/AUWrapPlatformConfig.cmake
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/AUWrapPlatform)
 
 # pkg-config: the Objective-C flags matter only to Objective-C++ sources, but clang
-# ignores them for plain C++, so one Cflags line serves both.
+# ignores them for plain C++, so one Cflags line serves both. Foundation comes with the
+# library, as it does with the real AudioUnit framework.
 list(JOIN AUWRAP_OBJC_COMPILE_FLAGS " " AUWRAP_PC_OBJC_FLAGS)
 get_filename_component(AUWRAP_PC_OBJC_LIBDIR ${AUWRAP_OBJC_LIBRARY} DIRECTORY)
+get_filename_component(AUWRAP_PC_GNUSTEP_LIBDIR ${GNUSTEP_BASE_LIBRARY} DIRECTORY)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/auwrap-platform.pc.in
                ${CMAKE_CURRENT_BINARY_DIR}/auwrap-platform.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/auwrap-platform.pc

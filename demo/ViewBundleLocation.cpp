@@ -23,12 +23,11 @@ std::string viewBundlePathBesideComponent() {
         std::filesystem::absolute(info.dli_fname, error).lexically_normal();
     if (error)
         return {};
-    // <folder>/DemoEffect.component/Contents/Linux/DemoEffect
-    const std::filesystem::path folder =
-        executable.parent_path().parent_path().parent_path().parent_path();
+    // <folder>/DemoEffect.component/DemoEffect
+    const std::filesystem::path folder = executable.parent_path().parent_path();
     return (folder / "AUWrapCocoaView.bundle").string();
 }
 
 std::string viewBundleExecutablePath(const std::string& bundlePath) {
-    return bundlePath + "/Contents/Linux/AUWrapCocoaView";
+    return bundlePath + "/AUWrapCocoaView";
 }

@@ -1,11 +1,12 @@
-// What the host sees while the views are up: every frame change of a view, and the demo
-// editor's own events when the component hands out its monitor.
+// What the host sees while the views are up: every frame change of a view, as Cocoa code
+// sees it (NSViewFrameDidChangeNotification), and the demo editor's own events when the
+// component hands out its monitor.
 #pragma once
 
 #include "DemoEffectMonitor.h"
+#include "Report.h"
 
 #include <CoreFoundation/CoreFoundation.h>
-#include <Foundation/NSGeometry.h>
 
 #include <stdint.h>
 #include <vector>
@@ -19,7 +20,7 @@ struct TimelineEvent {
     /// open: the parent the editor was opened in; refit: the view. Otherwise null.
     const void *view;
     /// rectChange: the editor's new rectangle; refit: the view's new frame.
-    NSRect rect;
+    Box rect;
 };
 
 class RunObserver {
@@ -36,18 +37,22 @@ class RunObserver {
     /// Stops before the monitor's instance goes away.
     void stop();
 
-    /// -setFrame: calls that changed a view's frame.
+    /// Frame changes of views.
     uint64_t refits() const { return refitCount; }
     const std::vector<TimelineEvent> &timeline() const { return events; }
 
+    /// Called for every frame change of a view while the observer watches.
+    void frameChanged(const void *view, const Box &frame);
+
   private:
-    static void frameChanged(void *context, void *view, NSRect oldFrame, NSRect newFrame);
     static void editorEvent(void *context, DemoEffectEvent event, const DemoEffectMonitor *monitor);
-    void record(TimelineEventKind kind, const void *view, NSRect rect);
+    void record(TimelineEventKind kind, const void *view, const Box &rect);
 
     bool recording;
     CFAbsoluteTime origin;
     uint64_t refitCount = 0;
+    /// The notification centre's observer, an Objective-C object; null while not watching.
+    void *frameWatcher = nullptr;
     DemoEffectMonitor *watched = nullptr;
     std::vector<TimelineEvent> events;
 };

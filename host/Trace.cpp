@@ -19,9 +19,8 @@ nlohmann::ordered_json trackName(int track, const std::string& name) {
             {"tid", track},          {"ts", 0},   {"args", {{"name", name}}}};
 }
 
-nlohmann::ordered_json rectJson(const NSRect& rect) {
-    return {jsonNumber(rect.origin.x), jsonNumber(rect.origin.y), jsonNumber(rect.size.width),
-            jsonNumber(rect.size.height)};
+nlohmann::ordered_json rectJson(const Box& rect) {
+    return {jsonNumber(rect[0]), jsonNumber(rect[1]), jsonNumber(rect[2]), jsonNumber(rect[3])};
 }
 
 class TraceBuilder {
@@ -65,8 +64,8 @@ public:
                               {"tid", kEditorTrack},
                               {"ts", microseconds(event)},
                               {"args",
-                               {{"width", jsonNumber(event.rect.size.width)},
-                                {"height", jsonNumber(event.rect.size.height)}}}});
+                               {{"width", jsonNumber(event.rect[2])},
+                                {"height", jsonNumber(event.rect[3])}}}});
             break;
         case TimelineEventKind::tick:
             events.push_back(

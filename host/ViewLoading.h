@@ -25,3 +25,11 @@ bool makeViews(Class factoryClass, AudioUnit unit, int count, std::vector<NSView
                std::string& error);
 
 void releaseViews(std::vector<NSView*>& views);
+
+/// Puts the views into a new view that stands for the content view of the host's window;
+/// the caller owns it. The views' frames are left as they are.
+NSView* showInContentView(const std::vector<NSView*>& views);
+
+/// Takes the views out of the content view, then releases them and the content view, as a
+/// host does when it closes the window.
+void closeContentView(NSView* contentView, std::vector<NSView*>& views);

@@ -3,6 +3,7 @@
 #include <AUWrapPlatform/ComponentBundle.h>
 
 #include <limits.h>
+#include <objc/runtime.h>
 
 namespace {
 
@@ -49,6 +50,12 @@ bool readCocoaViewInfo(AudioUnit unit, CocoaViewInfo &info, std::string &error) 
     }
     return true;
 }
+
+// Every binary carries its own copy of a protocol it names, and clang's copies for this
+// runtime are not registered with it: the host's own @protocol(AUCocoaUIBase) matches no
+// class of another binary. The runtime registers the copy of the binary whose classes adopt
+// it, and looks it up by name.
+Protocol *registeredViewProtocol() { return objc_getProtocol("AUCocoaUIBase"); }
 
 } // namespace
 
@@ -97,7 +104,7 @@ bool loadViewFactoryClass(AudioUnit unit, Class &factoryClass, std::string &erro
         error = "no class " + info.factoryClassName + " in view bundle " + info.bundlePath;
         return false;
     }
-    if (![factoryClass conformsToProtocol:@protocol(AUCocoaUIBase)]) {
+    if (![factoryClass conformsToProtocol:registeredViewProtocol()]) {
         error = "class " + info.factoryClassName + " does not adopt AUCocoaUIBase";
         return false;
     }
@@ -131,4 +138,23 @@ void releaseViews(std::vector<NSView *> &views) {
     for (NSView *view : views)
         [view release];
     views.clear();
+}
+
+NSView *showInContentView(const std::vector<NSView *> &views) {
+    NSView *contentView = [[NSView alloc]
+        initWithFrame:NSMakeRect(0, 0, kPreferredViewSize.width, kPreferredViewSize.height)];
+    for (NSView *view : views)
+        [contentView addSubview:view];
+    return contentView;
+}
+
+void closeContentView(NSView *contentView, std::vector<NSView *> &views) {
+    // Taking a view out of its superview may leave it to the pool; the views are gone, and
+    // have closed the editor, when this returns.
+    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+    for (NSView *view : views)
+        [view removeFromSuperview];
+    releaseViews(views);
+    [contentView release];
+    [pool drain];
 }

@@ -64,6 +64,7 @@ int showViews(const HostOptions &options, std::ostream *trace) {
     std::vector<NSView *> views;
     if (!makeViews(factoryClass, unit, options.views, views, error))
         return fail(error);
+    NSView *contentView = showInContentView(views);
 
     const CFAbsoluteTime start = CFAbsoluteTimeGetCurrent();
     CFRunLoopRunInMode(kCFRunLoopDefaultMode, options.seconds, false);
@@ -76,7 +77,7 @@ int showViews(const HostOptions &options, std::ostream *trace) {
     }
     // Releasing the views closes the editor, which the monitor still sees; it goes with the
     // instance, so it is read before that.
-    releaseViews(views);
+    closeContentView(contentView, views);
     observer.stop();
     report.refits = observer.refits();
     if (monitor != nullptr)

@@ -2,8 +2,9 @@
 // installed bundle before a host goes looking for components.
 //
 // Not part of the portable framework surface: hosts and tests on this platform call it.
-// A component bundle is a folder `Name.component/Contents/` holding `Info.plist` and the
-// executable `Linux/<CFBundleExecutable>`. The plist's `AudioComponents` array has one
+// A component bundle is a folder `Name.component/` laid out as GNUstep lays out bundles on
+// Linux: the executable `<CFBundleExecutable>` at the top and `Resources/Info.plist`, an
+// XML or binary property list. The plist's `AudioComponents` array has one
 // dictionary per component: `type`, `subtype` and `manufacturer` (four-character
 // strings), `name` (string), `version` (integer) and `factoryFunction` (the exported C
 // symbol of the component's AudioComponentFactoryFunction).

@@ -42,8 +42,7 @@ std::optional<Failure> registerBundle(std::string bundle, AudioComponent* outFir
     if (!isFolder(bundle)) {
         return Failure{kAudio_FileNotFoundError, "no such folder: " + bundle};
     }
-    const std::string contents = bundle + "/Contents";
-    const std::string infoPlist = contents + "/Info.plist";
+    const std::string infoPlist = bundle + "/Resources/Info.plist";
     if (!isFile(infoPlist)) {
         return Failure{kAudio_FileNotFoundError, "no Info.plist: " + infoPlist};
     }
@@ -56,7 +55,7 @@ std::optional<Failure> registerBundle(std::string bundle, AudioComponent* outFir
 
     // Never closed: a loaded executable may have registered Objective-C classes, which
     // cannot be unregistered, and components are never unregistered either.
-    const std::string executable = contents + "/Linux/" + manifest->executableName;
+    const std::string executable = bundle + "/" + manifest->executableName;
     void* const library = dlopen(executable.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         const char* reason = dlerror();

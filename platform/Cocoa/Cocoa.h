@@ -1,5 +1,0 @@
-// Umbrella header of the Cocoa frameworks: Foundation and AppKit.
-#pragma once
-
-#include <AppKit/AppKit.h>
-#include <Foundation/Foundation.h>
