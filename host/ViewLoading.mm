@@ -57,6 +57,14 @@ bool readCocoaViewInfo(AudioUnit unit, CocoaViewInfo &info, std::string &error) 
 // it, and looks it up by name.
 Protocol *registeredViewProtocol() { return objc_getProtocol("AUCocoaUIBase"); }
 
+// GNUstep's views hand display work to the Foundation run loop (-[NSView setNeedsDisplay:]
+// queues a perform there) and a queued perform holds its view until that loop runs. The
+// views run on the CoreFoundation loop here, so the host gives the Foundation loop a pass,
+// without waiting, wherever views come and go, as an application's event loop would.
+void runQueuedFoundationWork() {
+    [[NSRunLoop currentRunLoop] runMode:NSDefaultRunLoopMode beforeDate:[NSDate distantPast]];
+}
+
 } // namespace
 
 bool instantiateFirstComponent(const std::string &bundlePath, AudioUnit &unit, std::string &name,
@@ -141,10 +149,13 @@ void releaseViews(std::vector<NSView *> &views) {
 }
 
 NSView *showInContentView(const std::vector<NSView *> &views) {
+    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
     NSView *contentView = [[NSView alloc]
         initWithFrame:NSMakeRect(0, 0, kPreferredViewSize.width, kPreferredViewSize.height)];
     for (NSView *view : views)
         [contentView addSubview:view];
+    runQueuedFoundationWork();
+    [pool drain];
     return contentView;
 }
 
@@ -154,6 +165,7 @@ void closeContentView(NSView *contentView, std::vector<NSView *> &views) {
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
     for (NSView *view : views)
         [view removeFromSuperview];
+    runQueuedFoundationWork();
     releaseViews(views);
     [contentView release];
     [pool drain];

@@ -69,11 +69,17 @@ AUCocoaViewTimer::AUCocoaViewTimer(AUWrapCocoaView *pumpedView, AudioUnit pumped
 
 // The editor is looked up before the message is looked at: every notification costs one
 // property read, and only the timer's own message, matched by address, does any work.
+//
+// A tick comes straight from the run loop, which drains no autorelease pool of its own, so
+// it brings one: what the idle and the refit autorelease (the frame notification, which
+// holds the view) goes at the end of the tick, not when the host's outermost pool drains.
 VSTGUI::CMessageResult AUCocoaViewTimer::notify(VSTGUI::CBaseObject *sender, const char *message) {
     AEffGUIEditor *editor = getEditorFromAU(audioUnit);
     if (editor != nullptr && message == VSTGUI::CVSTGUITimer::kMsgTimer) {
+        NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
         editor->idle();
         HandleSize(view, editor);
+        [pool drain];
     }
     return VSTGUI::kMessageNotified;
 }
