@@ -1,3 +1,4 @@
+#include "BinaryPropertyList.h"
 #include "ComponentSearch.h"
 #include "FourCharCode.h"
 
@@ -144,11 +145,11 @@ protected:
     std::string makeBundle(const std::string& name, const std::optional<std::string>& plist,
                            Executable executable) {
         const fs::path bundle = root_ / name;
-        fs::create_directories(bundle / "Contents" / "Linux");
+        fs::create_directories(bundle / "Resources");
         if (plist) {
-            std::ofstream(bundle / "Contents" / "Info.plist") << *plist;
+            std::ofstream(bundle / "Resources" / "Info.plist") << *plist;
         }
-        const fs::path binary = bundle / "Contents" / "Linux" / "Broken";
+        const fs::path binary = bundle / "Broken";
         if (executable == Executable::notALibrary) {
             std::ofstream(binary) << "#!/bin/sh\n";
         } else if (executable == Executable::testEffect) {
@@ -194,7 +195,7 @@ TEST_F(BrokenBundleTest, EachFaultIsNamedAndRegistersNothing) {
     };
     const Case cases[] = {
         {"no Info.plist", std::nullopt, Executable::testEffect, kAudio_FileNotFoundError,
-         [](const std::string& b) { return Eq("no Info.plist: " + b + "/Contents/Info.plist"); }},
+         [](const std::string& b) { return Eq("no Info.plist: " + b + "/Resources/Info.plist"); }},
         {"malformed XML", "<plist><dict>", Executable::testEffect, kAudioUnitErr_InvalidFile,
          [](const std::string&) { return StartsWith("unreadable Info.plist: "); }},
         {"no executable", infoPlist(components({good}), ""), Executable::testEffect,
@@ -243,17 +244,17 @@ TEST_F(BrokenBundleTest, EachFaultIsNamedAndRegistersNothing) {
         {"executable missing", infoPlist(components({good})), Executable::none,
          kAudioUnitErr_InvalidFile,
          [](const std::string& b) {
-             return StartsWith("cannot load " + b + "/Contents/Linux/Broken: ");
+             return StartsWith("cannot load " + b + "/Broken: ");
          }},
         {"executable not a library", infoPlist(components({good})), Executable::notALibrary,
          kAudioUnitErr_InvalidFile,
          [](const std::string& b) {
-             return StartsWith("cannot load " + b + "/Contents/Linux/Broken: ");
+             return StartsWith("cannot load " + b + "/Broken: ");
          }},
         {"unknown factory after a good item", infoPlist(components({good, unknownFactory})),
          Executable::testEffect, kAudioUnitErr_InvalidFile,
          [](const std::string& b) {
-             return Eq("no factory 'NoSuchFactory' in " + b + "/Contents/Linux/Broken");
+             return Eq("no factory 'NoSuchFactory' in " + b + "/Broken");
          }},
     };
 
@@ -270,6 +271,22 @@ TEST_F(BrokenBundleTest, EachFaultIsNamedAndRegistersNothing) {
         EXPECT_EQ(first, nullptr);
     }
     EXPECT_THAT(findAll({0, 0, kBrokenMaker, 0, 0}), testing::IsEmpty());
+}
+
+TEST_F(BrokenBundleTest, ABinaryPropertyListServesAsWellAsXml) {
+    Entry entry;
+    entry.subtype = "<string>Bin1</string>";
+    const std::string binary = binaryPropertyList(infoPlist(components({entry})));
+    ASSERT_EQ(binary.compare(0, 6, "bplist"), 0);
+    const std::string bundle = makeBundle("Binary.component", binary, Executable::testEffect);
+    AudioComponent first = nullptr;
+    char error[256] = "untouched";
+    ASSERT_EQ(AUWrapRegisterComponentBundle(bundle.c_str(), &first, error, sizeof(error)), noErr)
+        << error;
+    AudioComponentDescription description{};
+    ASSERT_EQ(AudioComponentGetDescription(first, &description), noErr);
+    EXPECT_EQ(description.componentSubType, fourCharCode("Bin1"));
+    EXPECT_EQ(nameOf(first), "Broken: Effect");
 }
 
 TEST_F(BrokenBundleTest, WhatIsNotABundleAtAll) {

@@ -86,7 +86,7 @@ const UnavailableCase kUnavailable[] = {
     {"ComponentWithoutExecutable",
      [](const ScratchFolder& s) {
          const fs::path component = demoAlone(s);
-         fs::remove(component / "Contents/Linux/DemoEffect");
+         fs::remove(component / "DemoEffect");
          return component;
      },
      "cannot register component"},
@@ -128,8 +128,8 @@ TEST(HostFailureTest, BrokenViewBundleEndsWithTheHostsLine) {
         const char* message;
     };
     const Case cases[] = {
-        {"no nib", "Contents/Resources/AUWrapCocoaView.xib", "answered no view to request 1 of 2"},
-        {"no executable", "Contents/Linux/AUWrapCocoaView", "cannot load view bundle"},
+        {"no nib", "Resources/AUWrapCocoaView.xib", "answered no view to request 1 of 2"},
+        {"no executable", "AUWrapCocoaView", "cannot load view bundle"},
     };
     for (const Case& c : cases) {
         ScratchFolder scratch;

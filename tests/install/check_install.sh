@@ -14,7 +14,8 @@ cd "$scratch"
 
 clang++ -std=c++20 "$consumer/timer.cpp" $(pkg-config --cflags --libs auwrap-platform) -o timer
 ./timer
-clang++ -std=c++20 "$consumer/view.mm" $(pkg-config --cflags --libs auwrap-platform) -o view
+# AppKit is GNUstep's own library; the platform brings Foundation.
+clang++ -std=c++20 "$consumer/view.mm" $(pkg-config --cflags --libs auwrap-platform) -lgnustep-gui -o view
 ./view
 cmake -S "$consumer" -B cmake-build -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_PREFIX_PATH="$scratch/prefix" >/dev/null

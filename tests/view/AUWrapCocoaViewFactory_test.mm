@@ -1,15 +1,52 @@
 // The factory loads "AUWrapCocoaView.xib" from the resources of the bundle that holds its
-// class: for this program, the main bundle, i.e. the folder the program lives in. Each
-// test writes the nib it needs there, so the tests of this program run one at a time.
+// class: for this program, the main bundle, which GNUstep puts at Resources/<program> beside
+// the program. Each test writes the nib it needs there, so the tests of this program run one
+// at a time. (The build lays an empty nib there first: GNUstep's NSBundle lists a resource
+// folder once, and would not see a file that appeared later.)
 #import "FakeAudioUnit.h"
 #import "RecordingView.h"
 
 #import <AUWrapCocoaViewFactory.h>
 #include <ManualClockTest.h>
 
+#include <objc/runtime.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+// A view of another class than the factory's, with a method of the name the factory sends
+// its own views: nothing may reach it.
+@interface StrangerView : NSView
++ (int)liveCount;
++ (int)setAUCount;
+- (void)setAU:(AudioUnit)au;
+@end
+
+namespace {
+int liveStrangers = 0;
+int strangerSetAUs = 0;
+} // namespace
+
+@implementation StrangerView
++ (id)allocWithZone:(NSZone *)zone {
+    ++liveStrangers;
+    return [super allocWithZone:zone];
+}
+- (void)dealloc {
+    --liveStrangers;
+    [super dealloc];
+}
++ (int)liveCount {
+    return liveStrangers;
+}
++ (int)setAUCount {
+    return strangerSetAUs;
+}
+- (void)setAU:(AudioUnit)au {
+    ++strangerSetAUs;
+}
+@end
 
 namespace {
 
@@ -31,9 +68,12 @@ std::string nibWith(const std::string &objects, const std::string &connections) 
 )";
 }
 
-const std::string kRecordingView = R"(<customView id="view-1" customClass="RecordingView">
-      <rect key="frame" x="0.0" y="0.0" width="10" height="10"/>
-    </customView>)";
+std::string viewOf(const std::string &attributes) {
+    return R"(<customView id="view-1" )" + attributes +
+           R"(><rect key="frame" x="0.0" y="0.0" width="10" height="10"/></customView>)";
+}
+
+const std::string kRecordingView = viewOf(R"(customClass="RecordingView")");
 const std::string kOutlet = R"(<outlet property="uiViewInstance" destination="view-1" id="o-1"/>)";
 
 class FactoryTest : public ManualClockTest {
@@ -41,21 +81,18 @@ class FactoryTest : public ManualClockTest {
     void SetUp() override {
         ManualClockTest::SetUp();
         pool = [[NSAutoreleasePool alloc] init];
+        nibPath = std::filesystem::path([[[NSBundle mainBundle] resourcePath] UTF8String]) /
+                  "AUWrapCocoaView.xib";
         factory = [[AUWrapCocoaViewFactory alloc] init];
         writeNib(nibWith(kRecordingView, kOutlet));
     }
     void TearDown() override {
         [factory release];
         [pool drain];
-        std::filesystem::remove(nibPath());
         ManualClockTest::TearDown();
     }
 
-    static std::filesystem::path nibPath() {
-        return std::filesystem::path([[[NSBundle mainBundle] resourcePath] UTF8String]) /
-               "AUWrapCocoaView.xib";
-    }
-    static void writeNib(const std::string &text) { std::ofstream(nibPath()) << text; }
+    void writeNib(const std::string &text) { std::ofstream(nibPath) << text; }
 
     NSView *request() {
         return [factory uiViewForAudioUnit:au.handle() withSize:NSMakeSize(100, 100)];
@@ -63,6 +100,7 @@ class FactoryTest : public ManualClockTest {
 
     NSAutoreleasePool *pool = nil;
     AUWrapCocoaViewFactory *factory = nil;
+    std::filesystem::path nibPath;
     FakeAudioUnit au;
 };
 
@@ -71,7 +109,8 @@ class FactoryTest : public ManualClockTest {
 TEST_F(FactoryTest, DescribesItself) {
     EXPECT_EQ([factory interfaceVersion], 0u);
     EXPECT_STREQ([[factory description] UTF8String], "Velmaric AUWrap Cocoa");
-    EXPECT_TRUE([AUWrapCocoaViewFactory conformsToProtocol:@protocol(AUCocoaUIBase)]);
+    // Each binary has its own copy of a protocol; the runtime knows the one it registered.
+    EXPECT_TRUE([AUWrapCocoaViewFactory conformsToProtocol:objc_getProtocol("AUCocoaUIBase")]);
 }
 
 TEST_F(FactoryTest, HandsOverAnAttachedViewWithOneReferenceAutoreleased) {
@@ -104,31 +143,38 @@ TEST_F(FactoryTest, EveryRequestMakesAViewWithItsOwnPump) {
     EXPECT_EQ(au.editor.count("idle"), 2);
 }
 
-TEST_F(FactoryTest, NibsThatGiveNoViewAnswerNilAndLeakNothing) {
+// What AppKit makes of a nib it cannot fully honour differs: GNUstep fails the load of a nib
+// naming an unknown class, where Apple's AppKit logs, puts a plain NSView in its place and
+// answers YES; both readings are here (the plain NSView stands for Apple's). Whatever the
+// outlet ends up holding, anything but an AUWrapCocoaView gives nil and is sent nothing.
+TEST_F(FactoryTest, NibsThatGiveNoViewAnswerNilAndLeaveNothingBehind) {
     struct Case {
         const char *what;
-        const char *nib; // null: no nib at all
+        std::string nib; // empty: no nib at all
     };
-    const std::string unknownClass = nibWith(
-        R"(<customView id="view-1" customClass="NoSuchViewClass"/>)" + kRecordingView, kOutlet);
-    const std::string unknownOutlet = nibWith(
-        kRecordingView, R"(<outlet property="noSuchOutlet" destination="view-1" id="o-1"/>)");
-    const std::string noConnection = nibWith("", "");
     const Case cases[] = {
-        {"missing", nullptr},
+        {"missing", ""},
         {"malformed", "<document><objects><customView id="},
-        {"unknown class", unknownClass.c_str()},
-        {"unknown outlet", unknownOutlet.c_str()},
-        {"outlet not connected", noConnection.c_str()},
+        {"unknown class", nibWith(viewOf(R"(customClass="NoSuchViewClass")"), kOutlet)},
+        {"unknown outlet",
+         nibWith(kRecordingView, R"(<outlet property="noSuchOutlet" destination="view-1" id="o-1"/>)")},
+        {"outlet not connected", nibWith(kRecordingView, "")},
+        {"outlet to a plain NSView", nibWith(viewOf(""), kOutlet)},
+        {"outlet to a view of another class",
+         nibWith(viewOf(R"(customClass="StrangerView")"), kOutlet)},
     };
     for (const Case &testCase : cases) {
         SCOPED_TRACE(testCase.what);
-        if (testCase.nib == nullptr)
-            std::filesystem::remove(nibPath());
+        if (testCase.nib.empty())
+            std::filesystem::remove(nibPath);
         else
             writeNib(testCase.nib);
+        NSAutoreleasePool *requestPool = [[NSAutoreleasePool alloc] init];
         EXPECT_EQ(request(), nil);
+        [requestPool drain];
         EXPECT_EQ([RecordingView liveCount], 0);
+        EXPECT_EQ([StrangerView liveCount], 0);
+        EXPECT_EQ([StrangerView setAUCount], 0);
         EXPECT_TRUE(au.editor.calls.empty());
     }
     EXPECT_EQ(runFor(1.0), kCFRunLoopRunFinished) << "no pump was started";
