@@ -1,10 +1,11 @@
 # cmake -D INPUT=<xib> -D OUTPUT=<xib> -P headless-xib.cmake
 #
-# Writes the copy of an Interface Builder document that the bundle carries on Linux. It is
-# the document as written, less the placeholder for the application object: GNUstep's
-# loader takes that placeholder for the running application and, where there is none,
-# starts one with a display, which a headless host has not got. Nothing in our nib is
-# connected to it. macOS compiles the document itself with ibtool.
+# Writes the copy of an Interface Builder document that the bundle carries on Linux: the
+# document as written, less the label of the application placeholder. GNUstep's loader knows
+# that placeholder by its label "Application" and fetches the running application for it,
+# starting one, with a display, where there is none, as in a headless host. Unlabelled, it
+# is still the third placeholder (GNUstep counts the first three objects as placeholders),
+# and nothing in the nib is connected to it. macOS compiles the document with ibtool.
 file(READ ${INPUT} document)
-string(REGEX REPLACE "[ \t]*<customObject id=\"-3\"[^>]*/>\r?\n" "" document "${document}")
+string(REPLACE " userLabel=\"Application\"" "" document "${document}")
 file(WRITE ${OUTPUT} "${document}")

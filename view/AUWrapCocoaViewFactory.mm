@@ -15,26 +15,30 @@
 // Every request loads the nib afresh, so every request gets a view of its own. The
 // preferred size is ignored: the view takes its size from the editor.
 //
-// How many references a loaded nib leaves on its top-level objects differs between AppKit's
-// loading calls and between AppKit implementations (one for the caller, or none beyond the
-// autorelease pool's). Loading with the top-level objects handed back fixes it: the array
-// holds them, autoreleased, and the factory takes the one reference it hands over itself.
-// Whatever else the nib made goes with the pool.
+// The loader hands the top-level objects back and leaves the caller one reference to each,
+// which the factory gives up at once: the array keeps them until the pool drains, so what a
+// broken nib made goes with the pool. The view is held by a reference of the factory's own,
+// whatever the nib says of it, and that reference is the one handed over.
 - (NSView *)uiViewForAudioUnit:(AudioUnit)inAudioUnit withSize:(NSSize)inPreferredSize {
-    NSNib *nib = [[NSNib alloc] initWithNibNamed:@"AUWrapCocoaView"
-                                          bundle:[NSBundle bundleForClass:[self class]]];
-    NSArray *topLevelObjects = nil;
-    const BOOL loaded = [nib instantiateWithOwner:self topLevelObjects:&topLevelObjects];
-    [nib release];
-
-    AUWrapCocoaView *view = uiViewInstance;
+    NSMutableArray *topLevelObjects = [NSMutableArray array];
+    NSDictionary *nameTable = [NSDictionary
+        dictionaryWithObjectsAndKeys:self, NSNibOwner, topLevelObjects, NSNibTopLevelObjects, nil];
+    const BOOL loaded = [[NSBundle bundleForClass:[self class]] loadNibFile:@"AUWrapCocoaView"
+                                                          externalNameTable:nameTable
+                                                                   withZone:nullptr];
+    AUWrapCocoaView *view = [uiViewInstance retain];
     uiViewInstance = nil;
-    // A nib whose class is unknown to the runtime yields a plain NSView in the outlet; it
-    // is sent nothing.
-    if (!loaded || ![view isKindOfClass:[AUWrapCocoaView class]])
+    if (loaded)
+        [topLevelObjects makeObjectsPerformSelector:@selector(release)];
+
+    // A nib whose class is unknown to the runtime may put a plain NSView in the outlet; a
+    // view of another class is sent nothing.
+    if (!loaded || ![view isKindOfClass:[AUWrapCocoaView class]]) {
+        [view release];
         return nil;
+    }
     [view setAU:inAudioUnit];
-    return [[view retain] autorelease];
+    return [view autorelease];
 }
 
 @end

@@ -52,6 +52,8 @@ namespace {
 
 const double k65ms = 0.0650000050663948;
 
+// The three placeholders as the bundle's own nib has them (the application's unlabelled, see
+// cmake/headless-xib.cmake), then `objects`.
 std::string nibWith(const std::string &objects, const std::string &connections) {
     return R"(<?xml version="1.0" encoding="UTF-8"?>
 <document type="com.apple.InterfaceBuilder3.Cocoa.XIB" version="3.0">
@@ -61,6 +63,7 @@ std::string nibWith(const std::string &objects, const std::string &connections) 
            connections + R"(</connections>
     </customObject>
     <customObject id="-1" userLabel="First Responder" customClass="FirstResponder"/>
+    <customObject id="-3" customClass="NSObject"/>
 )" + objects +
            R"(
   </objects>
