@@ -3,6 +3,7 @@
 #import "ViewLoading.h"
 
 #include "EditorMonitor.h"
+#include "ExceptionGuard.h"
 #include "HostOptions.h"
 #include "Report.h"
 #include "RunObserver.h"
@@ -62,12 +63,17 @@ int showViews(const HostOptions &options, std::ostream *trace) {
     DemoEffectMonitor *monitor = findEditorMonitor(unit);
     observer.start(monitor);
     std::vector<NSView *> views;
-    if (!makeViews(factoryClass, unit, options.views, views, error))
+    bool made = false;
+    auto request = [&] { made = makeViews(factoryClass, unit, options.views, views, error); };
+    if (const std::string raised = runGuarded(request); !raised.empty())
+        return fail("a view request raised " + raised);
+    if (!made)
         return fail(error);
     NSView *contentView = showInContentView(views);
 
     const CFAbsoluteTime start = CFAbsoluteTimeGetCurrent();
-    CFRunLoopRunInMode(kCFRunLoopDefaultMode, options.seconds, false);
+    auto run = [&] { CFRunLoopRunInMode(kCFRunLoopDefaultMode, options.seconds, false); };
+    const std::string raisedInRun = runGuarded(run);
     report.elapsedSeconds = CFAbsoluteTimeGetCurrent() - start;
 
     std::vector<const void *> viewIds;
@@ -77,7 +83,12 @@ int showViews(const HostOptions &options, std::ostream *trace) {
     }
     // Releasing the views closes the editor, which the monitor still sees; it goes with the
     // instance, so it is read before that.
-    closeContentView(contentView, views);
+    auto close = [&] { closeContentView(contentView, views); };
+    const std::string raisedInClose = runGuarded(close);
+    if (!raisedInRun.empty())
+        return fail("a run-loop callout raised " + raisedInRun);
+    if (!raisedInClose.empty())
+        return fail("closing the views raised " + raisedInClose);
     observer.stop();
     report.refits = observer.refits();
     if (monitor != nullptr)
@@ -120,6 +131,7 @@ int main(int argc, char **argv) {
     HostOptions options;
     if (const std::optional<int> status = parseHostOptions(argc, argv, options))
         return *status;
+    installLastResortExceptionHandlers();
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
     const int status = runHost(options);
     [pool drain];

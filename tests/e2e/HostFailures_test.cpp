@@ -146,6 +146,35 @@ TEST(HostFailureTest, BrokenViewBundleEndsWithTheHostsLine) {
     }
 }
 
+// An exception from the plug-in's code, of either kind, during a request or a tick ends the
+// run with one line that names it; the platform may have its say on lines before it.
+TEST(HostFailureTest, ExceptionsFromTheEditorEndTheRunWithTheirName) {
+    struct Case {
+        const char* component;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"ThrowsInOpen",
+         "a view request raised C++ exception std::runtime_error: the editor cannot open"},
+        {"ThrowsInIdle", "a run-loop callout raised C++ exception std::out_of_range: the "
+                         "editor idled out of range"},
+        {"RaisesInOpen", "a view request raised Objective-C exception NSInvalidArgumentException"},
+        {"RaisesInIdle", "a run-loop callout raised Objective-C exception FixtureIdleFailure: "
+                         "the editor gave up idling"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.component);
+        const HostRun run =
+            runHost({"--manual-clock", "--views", "2", "--component",
+                     std::string(FIXTURE_FOLDER "/") + c.component + ".component"});
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_EQ(run.out, "");
+        const std::vector<std::string> lines = run.errLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().rfind(std::string("auwrap-host: ") + c.message, 0), 0u) << run.err;
+    }
+}
+
 TEST(HostFailureTest, UnwritableTraceFailsBeforeAnythingRuns) {
     ScratchFolder scratch;
     const HostRun run = runHost(
