@@ -3,6 +3,7 @@
 // virtual operations below is a binary contract with every component: keep it.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 /// The editor's rectangle, in the editor's own layout: top, left, bottom, right.
@@ -12,6 +13,10 @@ struct ERect {
     int16_t bottom;
     int16_t right;
 };
+static_assert(sizeof(ERect) == 8, "ERect is four 16-bit integers");
+static_assert(offsetof(ERect, top) == 0 && offsetof(ERect, left) == 2 &&
+                  offsetof(ERect, bottom) == 4 && offsetof(ERect, right) == 6,
+              "ERect is top, left, bottom, right");
 
 /// The plug-in's editor.
 class AEffGUIEditor {

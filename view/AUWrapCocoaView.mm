@@ -11,6 +11,24 @@ namespace {
 
 const int32_t kIdleFireTime = 65;
 
+// Calls into the component. Its plug-in object and editor keep our declarations' binary
+// layout (AEffGUIEditor.h) but are classes of its own, with names of its own, so the
+// undefined-behaviour sanitizer's check of dynamic types, which goes by class name, would
+// stop every one of these calls in a sanitized build. The check is off for these calls only.
+#define ACROSS_THE_BINARY_CONTRACT __attribute__((no_sanitize("vptr")))
+
+ACROSS_THE_BINARY_CONTRACT AEffGUIEditor *editorOf(AUPlugInObject *plugIn) {
+    return plugIn->getEditor();
+}
+ACROSS_THE_BINARY_CONTRACT void getRectOf(AEffGUIEditor *editor, ERect **rect) {
+    editor->getRect(rect);
+}
+ACROSS_THE_BINARY_CONTRACT void openIn(AEffGUIEditor *editor, void *parent) {
+    editor->open(parent);
+}
+ACROSS_THE_BINARY_CONTRACT void closeEditor(AEffGUIEditor *editor) { editor->close(); }
+ACROSS_THE_BINARY_CONTRACT void idleEditor(AEffGUIEditor *editor) { editor->idle(); }
+
 // The plug-in object is reached through the audio unit for every use and never cached:
 // the component may swap or drop its editor at any time. A null or dead handle simply
 // leaves the value null.
@@ -20,7 +38,7 @@ AEffGUIEditor *getEditorFromAU(AudioUnit au) {
     AudioUnitGetProperty(au, kEditorProperty, kAudioUnitScope_Global, 0, &plugIn, &size);
     if (plugIn == nullptr)
         return nullptr;
-    return plugIn->getEditor();
+    return editorOf(plugIn);
 }
 
 // Truncates toward zero. A frame coordinate the host set beyond any integer (or to NaN)
@@ -40,7 +58,7 @@ int64_t truncatedCoordinate(CGFloat value) {
 // mask is cleared around the change so that the host's layout does not fight the fit.
 void HandleSize(NSView *view, AEffGUIEditor *editor) {
     ERect *rect = nullptr;
-    editor->getRect(&rect);
+    getRectOf(editor, &rect);
     if (rect == nullptr)
         return;
     const VSTGUI::CRect editorRect(rect->left, rect->top, rect->right, rect->bottom);
@@ -77,7 +95,7 @@ VSTGUI::CMessageResult AUCocoaViewTimer::notify(VSTGUI::CBaseObject *sender, con
     AEffGUIEditor *editor = getEditorFromAU(audioUnit);
     if (editor != nullptr && message == VSTGUI::CVSTGUITimer::kMsgTimer) {
         NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
-        editor->idle();
+        idleEditor(editor);
         HandleSize(view, editor);
         [pool drain];
     }
@@ -100,7 +118,7 @@ VSTGUI::CMessageResult AUCocoaViewTimer::notify(VSTGUI::CBaseObject *sender, con
 
     mAU = au;
     if (AEffGUIEditor *editor = getEditorFromAU(mAU)) {
-        editor->open(self);
+        openIn(editor, self);
         HandleSize(self, editor);
     }
 
@@ -120,7 +138,7 @@ VSTGUI::CMessageResult AUCocoaViewTimer::notify(VSTGUI::CBaseObject *sender, con
 - (void)dealloc {
     [self tearDownIdlePump];
     if (AEffGUIEditor *editor = getEditorFromAU(mAU))
-        editor->close();
+        closeEditor(editor);
     [super dealloc];
 }
 
