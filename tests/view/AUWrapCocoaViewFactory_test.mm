@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 // A view of another class than the factory's, with a method of the name the factory sends
@@ -181,6 +182,69 @@ TEST_F(FactoryTest, NibsThatGiveNoViewAnswerNilAndLeaveNothingBehind) {
         EXPECT_TRUE(au.editor.calls.empty());
     }
     EXPECT_EQ(runFor(1.0), kCFRunLoopRunFinished) << "no pump was started";
+}
+
+// A view in a window: its superview holds it, and resizes it by the mask the nib gave it.
+class ViewInASuperviewTest : public FactoryTest {
+  protected:
+    void SetUp() override {
+        FactoryTest::SetUp();
+        std::ifstream shipped(SHIPPED_NIB);
+        writeNib(std::string(std::istreambuf_iterator<char>(shipped), {}));
+        contentView = [[NSView alloc] initWithFrame:NSMakeRect(0, 0, 400, 300)];
+    }
+    void TearDown() override {
+        [contentView release];
+        FactoryTest::TearDown();
+    }
+
+    // GNUstep's views queue display work on the Foundation run loop, and a queued perform
+    // holds its view until that loop runs; a host's event loop runs it all the time.
+    static void runFoundationLoopOnce() {
+        [[NSRunLoop currentRunLoop] runMode:NSDefaultRunLoopMode beforeDate:[NSDate distantPast]];
+    }
+
+    NSView *contentView = nil;
+};
+
+TEST_F(ViewInASuperviewTest, AnAutoresizedViewIsFittedBackAtTheNextIdleAndStaysThere) {
+    NSView *view = request();
+    ASSERT_NE(view, nil);
+    EXPECT_TRUE([view isKindOfClass:[AUWrapCocoaView class]]);
+    EXPECT_EQ([view autoresizingMask], NSViewMaxXMargin | NSViewMinYMargin) << "from the nib";
+    [contentView addSubview:view];
+
+    [contentView setFrame:NSMakeRect(0, 0, 600, 380)];
+    EXPECT_TRUE(NSEqualRects([view frame], NSMakeRect(0, 80, 400, 300))) << "autoresized";
+
+    runFor(k65ms * 1.5);
+    EXPECT_TRUE(NSEqualRects([view frame], NSMakeRect(0, 0, 400, 300))) << "fitted back";
+    EXPECT_EQ([view autoresizingMask], NSViewMaxXMargin | NSViewMinYMargin);
+
+    const int changes = au.editor.count("getRect");
+    runFor(k65ms * 10);
+    EXPECT_TRUE(NSEqualRects([view frame], NSMakeRect(0, 0, 400, 300)));
+    EXPECT_EQ(au.editor.count("getRect"), changes + 10) << "looked at every tick, moved by none";
+    [view removeFromSuperview];
+}
+
+TEST_F(ViewInASuperviewTest, AViewTheHostReleasedIdlesUntilItsSuperviewLetsGo) {
+    NSAutoreleasePool *requestPool = [[NSAutoreleasePool alloc] init];
+    NSView *view = request();
+    [contentView addSubview:view];
+    [requestPool drain];
+
+    runFor(k65ms * 3.5);
+    EXPECT_EQ(au.editor.count("idle"), 3) << "kept alive by its superview alone";
+    EXPECT_EQ(au.editor.count("close"), 0);
+
+    NSAutoreleasePool *removalPool = [[NSAutoreleasePool alloc] init];
+    [view removeFromSuperview];
+    runFoundationLoopOnce();
+    [removalPool drain];
+    EXPECT_EQ(au.editor.count("close"), 1);
+    EXPECT_EQ(runFor(1.0), kCFRunLoopRunFinished) << "no timer left behind";
+    EXPECT_EQ(au.editor.count("idle"), 3);
 }
 
 TEST_F(FactoryTest, RequestAfterASuccessfulOneDoesNotHandOutTheEarlierView) {

@@ -255,3 +255,16 @@ TEST_F(ViewTest, TwoViewsShareTheEditorAndTheFirstToGoClosesIt) {
     runFor(k65ms);
     EXPECT_EQ(au.editor.count("idle"), 3) << "the second view keeps idling";
 }
+
+// AppKit raises on a message the receiver does not understand, which is what a component
+// that takes its parent for something else meets.
+TEST_F(ViewTest, AMessageTheViewDoesNotUnderstandRaises) {
+    RecordingView *view = makeView();
+    NSString *raised = nil;
+    @try {
+        [view performSelector:@selector(noSuchMessageForAView)];
+    } @catch (NSException *exception) {
+        raised = [exception name];
+    }
+    EXPECT_TRUE([raised isEqualToString:NSInvalidArgumentException]);
+}
