@@ -5,7 +5,7 @@
 # builds: there the sanitizer runtime comes with the program that loads the module.
 function(auwrap_bundle_exports target script)
     target_link_options(${target} PRIVATE -Wl,--version-script=${script})
-    if(NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
+    if(NOT AUWRAP_SANITIZED)
         target_link_options(${target} PRIVATE -Wl,--no-undefined)
     endif()
     set_target_properties(${target} PROPERTIES

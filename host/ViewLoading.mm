@@ -123,14 +123,14 @@ bool makeViews(Class factoryClass, AudioUnit unit, int count, std::vector<NSView
                std::string &error) {
     // The factory hands its views out autoreleased: they are retained before the pool goes.
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
-    id<AUCocoaUIBase> factory = [[factoryClass alloc] init];
+    // Autoreleased at once, like the views, so that a request that raises leaves nothing.
+    id<AUCocoaUIBase> factory = [[[factoryClass alloc] init] autorelease];
     for (int index = 0; factory != nil && index < count; ++index) {
         NSView *view = [factory uiViewForAudioUnit:unit withSize:kPreferredViewSize];
         if (view == nil)
             break;
         views.push_back([view retain]);
     }
-    [factory release];
     [pool drain];
 
     if (static_cast<int>(views.size()) == count)

@@ -65,8 +65,10 @@ int showViews(const HostOptions &options, std::ostream *trace) {
     std::vector<NSView *> views;
     bool made = false;
     auto request = [&] { made = makeViews(factoryClass, unit, options.views, views, error); };
-    if (const std::string raised = runGuarded(request); !raised.empty())
+    if (const std::string raised = runGuarded(request); !raised.empty()) {
+        releaseViews(views);
         return fail("a view request raised " + raised);
+    }
     if (!made)
         return fail(error);
     NSView *contentView = showInContentView(views);

@@ -37,8 +37,11 @@
         [view release];
         return nil;
     }
+    // Handed to the pool before the component's editor is first called, so that a view
+    // whose attach raises goes with the pool rather than nowhere.
+    [view autorelease];
     [view setAU:inAudioUnit];
-    return [view autorelease];
+    return view;
 }
 
 @end

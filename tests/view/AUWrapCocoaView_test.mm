@@ -11,12 +11,18 @@ namespace {
 using Messages = std::vector<std::string>;
 const double k65ms = 0.0650000050663948;
 
+// Each test runs inside an autorelease pool, as everything on a host's main thread does.
 class ViewTest : public ManualClockTest {
   protected:
+    void SetUp() override {
+        ManualClockTest::SetUp();
+        pool = [[NSAutoreleasePool alloc] init];
+    }
     void TearDown() override {
         for (RecordingView *view : views)
             [view release];
         views.clear();
+        [pool drain];
         ManualClockTest::TearDown();
     }
 
@@ -35,6 +41,7 @@ class ViewTest : public ManualClockTest {
         return frame;
     }
 
+    NSAutoreleasePool *pool = nil;
     FakeAudioUnit au;
     std::vector<RecordingView *> views;
 };
