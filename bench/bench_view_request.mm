@@ -1,0 +1,88 @@
+// What one view costs a host: the factory loads the nib, attaches the new view to the demo
+// audio unit (opening its editor) and hands it over; the host lets it go again (closing the
+// editor). The bundle and the component are loaded as a host loads them.
+//
+//   ViewRequest: one request and release, timed.
+//   ViewRequestMemory: 10,000 of them; counters give the resident memory they leave behind,
+//       in total and per request.
+#include <AUWrapPlatform/ComponentBundle.h>
+#import <AudioUnit/AUCocoaUIView.h>
+#include <AudioUnit/AudioUnit.h>
+#import <Cocoa/Cocoa.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+struct DemoHost {
+    AudioUnit unit = nullptr;
+    id<AUCocoaUIBase> factory = nil;
+};
+
+// Made once for the whole run and never taken down, like a host's loaded plug-ins.
+DemoHost &demoHost() {
+    static DemoHost host = [] {
+        DemoHost made;
+        AudioComponent component = nullptr;
+        if (AUWrapRegisterComponentBundle(DEMO_COMPONENT, &component, nullptr, 0) != noErr ||
+            AudioComponentInstanceNew(component, &made.unit) != noErr)
+            return made;
+        NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+        NSBundle *bundle = [NSBundle bundleWithPath:@VIEW_BUNDLE];
+        Class factoryClass = [bundle load] ? [bundle classNamed:@"AUWrapCocoaViewFactory"] : Nil;
+        made.factory = [[factoryClass alloc] init];
+        [pool drain];
+        return made;
+    }();
+    return host;
+}
+
+bool requestAndRelease(const DemoHost &host) {
+    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+    NSView *view = [host.factory uiViewForAudioUnit:host.unit withSize:NSMakeSize(400, 300)];
+    benchmark::DoNotOptimize(view);
+    [pool drain];
+    return view != nil;
+}
+
+double residentKilobytes() {
+    long pages = 0;
+    long resident = 0;
+    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1024.0;
+}
+
+void ViewRequest(benchmark::State &state) {
+    const DemoHost &host = demoHost();
+    for (auto _ : state) {
+        if (!requestAndRelease(host)) {
+            state.SkipWithError("the factory answered no view");
+            break;
+        }
+    }
+}
+BENCHMARK(ViewRequest);
+
+void ViewRequestMemory(benchmark::State &state) {
+    const DemoHost &host = demoHost();
+    requestAndRelease(host); // what the first request sets up for good is not growth
+    const double before = residentKilobytes();
+    for (auto _ : state)
+        requestAndRelease(host);
+    const double growth = residentKilobytes() - before;
+    state.counters["rss_growth_kb"] = growth;
+    state.counters["rss_growth_kb_per_request"] =
+        growth / static_cast<double>(state.iterations());
+}
+BENCHMARK(ViewRequestMemory)->Iterations(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
