@@ -78,8 +78,7 @@ void ViewRequestMemory(benchmark::State &state) {
         requestAndRelease(host);
     const double growth = residentKilobytes() - before;
     state.counters["rss_growth_kb"] = growth;
-    state.counters["rss_growth_kb_per_request"] =
-        growth / static_cast<double>(state.iterations());
+    state.counters["rss_growth_kb_per_request"] = growth / static_cast<double>(state.iterations());
 }
 BENCHMARK(ViewRequestMemory)->Iterations(10000)->Unit(benchmark::kMillisecond);
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string demangled(const char *name) {
+std::string demangled(const char* name) {
     int status = 0;
     std::unique_ptr<char, decltype(&std::free)> readable(
         abi::__cxa_demangle(name, nullptr, nullptr, &status), &std::free);
@@ -26,10 +26,10 @@ std::string describeCurrentException() {
     const std::exception_ptr current = std::current_exception();
     if (!current)
         return describeRethrownObjCException([] { throw; });
-    const std::type_info *type = abi::__cxa_current_exception_type();
+    const std::type_info* type = abi::__cxa_current_exception_type();
     try {
         std::rethrow_exception(current);
-    } catch (const std::exception &exception) {
+    } catch (const std::exception& exception) {
         return "C++ exception " + demangled(typeid(exception).name()) + ": " + exception.what();
     } catch (...) {
         return "C++ exception of type " + demangled(type != nullptr ? type->name() : "unknown");
@@ -50,7 +50,7 @@ std::string describeCurrentException() {
 
 } // namespace
 
-std::string runGuarded(GuardedWork work, void *context) {
+std::string runGuarded(GuardedWork work, void* context) {
     try {
         std::string description;
         runWithObjCGuard(work, context, description);

@@ -10,14 +10,14 @@
 
 #include <string>
 
-using GuardedWork = void (*)(void *context);
+using GuardedWork = void (*)(void* context);
 
 /// Runs `work(context)`. Answers empty if it returned, or a description of the exception that
 /// ended it: "Objective-C exception NAME: REASON" or "C++ exception TYPE: WHAT".
-std::string runGuarded(GuardedWork work, void *context);
+std::string runGuarded(GuardedWork work, void* context);
 
-template <typename Work> std::string runGuarded(Work &work) {
-    return runGuarded([](void *context) { (*static_cast<Work *>(context))(); }, &work);
+template <typename Work> std::string runGuarded(Work& work) {
+    return runGuarded([](void* context) { (*static_cast<Work*>(context))(); }, &work);
 }
 
 /// For exceptions that get past every guard (one that reaches a noexcept frame, or an
@@ -25,7 +25,7 @@ template <typename Work> std::string runGuarded(Work &work) {
 void installLastResortExceptionHandlers();
 
 /// The Objective-C side, for ExceptionGuard.cpp only.
-bool runWithObjCGuard(GuardedWork work, void *context, std::string &description);
+bool runWithObjCGuard(GuardedWork work, void* context, std::string& description);
 /// Describes the Objective-C exception that `rethrow` raises again; for ExceptionGuard.cpp.
 std::string describeRethrownObjCException(void (*rethrow)());
 void installUncaughtObjCExceptionHandler();

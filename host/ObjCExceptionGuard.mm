@@ -13,8 +13,8 @@ std::string describe(id exception) {
     if ([exception isKindOfClass:[NSException class]])
         return std::string("Objective-C exception ") + [[exception name] UTF8String] + ": " +
                [[exception reason] UTF8String];
-    return std::string("Objective-C exception object of class ") +
-           object_getClassName(exception) + ": " + [[exception description] UTF8String];
+    return std::string("Objective-C exception object of class ") + object_getClassName(exception) +
+           ": " + [[exception description] UTF8String];
 }
 
 void reportUncaught(NSException *exception) {

@@ -18,41 +18,41 @@ struct TimelineEvent {
     /// Since the observer was made.
     CFTimeInterval seconds;
     /// open: the parent the editor was opened in; refit: the view. Otherwise null.
-    const void *view;
+    const void* view;
     /// rectChange: the editor's new rectangle; refit: the view's new frame.
     Box rect;
 };
 
 class RunObserver {
-  public:
+public:
     /// With `recordTimeline` every event is kept for the trace; without, refits are only
     /// counted. Time is taken from the run loop's clock, manual or real.
     explicit RunObserver(bool recordTimeline);
     ~RunObserver();
-    RunObserver(const RunObserver &) = delete;
-    RunObserver &operator=(const RunObserver &) = delete;
+    RunObserver(const RunObserver&) = delete;
+    RunObserver& operator=(const RunObserver&) = delete;
 
     /// Watches every view's frame, and the editor through `monitor` when there is one.
-    void start(DemoEffectMonitor *monitor);
+    void start(DemoEffectMonitor* monitor);
     /// Stops before the monitor's instance goes away.
     void stop();
 
     /// Frame changes of views.
     uint64_t refits() const { return refitCount; }
-    const std::vector<TimelineEvent> &timeline() const { return events; }
+    const std::vector<TimelineEvent>& timeline() const { return events; }
 
     /// Called for every frame change of a view while the observer watches.
-    void frameChanged(const void *view, const Box &frame);
+    void frameChanged(const void* view, const Box& frame);
 
-  private:
-    static void editorEvent(void *context, DemoEffectEvent event, const DemoEffectMonitor *monitor);
-    void record(TimelineEventKind kind, const void *view, const Box &rect);
+private:
+    static void editorEvent(void* context, DemoEffectEvent event, const DemoEffectMonitor* monitor);
+    void record(TimelineEventKind kind, const void* view, const Box& rect);
 
     bool recording;
     CFAbsoluteTime origin;
     uint64_t refitCount = 0;
     /// The notification centre's observer, an Objective-C object; null while not watching.
-    void *frameWatcher = nullptr;
-    DemoEffectMonitor *watched = nullptr;
+    void* frameWatcher = nullptr;
+    DemoEffectMonitor* watched = nullptr;
     std::vector<TimelineEvent> events;
 };

@@ -21,8 +21,8 @@
 - (void)frameDidChange:(NSNotification *)notification {
     NSView *view = [notification object];
     const NSRect frame = [view frame];
-    observer->frameChanged(view, {frame.origin.x, frame.origin.y, frame.size.width,
-                                  frame.size.height});
+    observer->frameChanged(view,
+                           {frame.origin.x, frame.origin.y, frame.size.width, frame.size.height});
 }
 
 @end

@@ -58,14 +58,14 @@ public:
         case TimelineEventKind::rectChange:
             events.push_back(
                 instant("rect change", kEditorTrack, event, {{"rect", rectJson(event.rect)}}));
-            events.push_back({{"name", "editor size"},
-                              {"ph", "C"},
-                              {"pid", kProcess},
-                              {"tid", kEditorTrack},
-                              {"ts", microseconds(event)},
-                              {"args",
-                               {{"width", jsonNumber(event.rect[2])},
-                                {"height", jsonNumber(event.rect[3])}}}});
+            events.push_back(
+                {{"name", "editor size"},
+                 {"ph", "C"},
+                 {"pid", kProcess},
+                 {"tid", kEditorTrack},
+                 {"ts", microseconds(event)},
+                 {"args",
+                  {{"width", jsonNumber(event.rect[2])}, {"height", jsonNumber(event.rect[3])}}}});
             break;
         case TimelineEventKind::tick:
             events.push_back(

@@ -9,7 +9,7 @@ namespace auwrap {
 namespace {
 
 // Four printable ASCII characters, the first in the most significant byte.
-std::optional<OSType> fourCharCode(const std::string& text) {
+std::optional<OSType> fourCharCode(const std::string &text) {
     if (text.size() != 4) {
         return std::nullopt;
     }
@@ -24,7 +24,7 @@ std::optional<OSType> fourCharCode(const std::string& text) {
 }
 
 // A property list says what it likes; every value is checked for its kind before use.
-NSString* stringFor(NSDictionary* dictionary, const char* key) {
+NSString *stringFor(NSDictionary *dictionary, const char *key) {
     id value = [dictionary objectForKey:[NSString stringWithUTF8String:key]];
     return [value isKindOfClass:[NSString class]] && [value length] > 0 ? value : nil;
 }
@@ -36,8 +36,8 @@ bool isInteger(id value) {
 }
 
 class EntryReader {
-public:
-    EntryReader(id item, size_t index, std::string& error)
+  public:
+    EntryReader(id item, size_t index, std::string &error)
         : item_(item), where_("Info.plist: AudioComponents[" + std::to_string(index) + "]"),
           error_(error) {}
 
@@ -56,14 +56,14 @@ public:
         return entry;
     }
 
-private:
-    std::nullopt_t fail(const std::string& what) {
+  private:
+    std::nullopt_t fail(const std::string &what) {
         error_ = where_ + what;
         return std::nullopt;
     }
 
-    bool readString(const char* key, std::string& out) {
-        NSString* text = stringFor(item_, key);
+    bool readString(const char *key, std::string &out) {
+        NSString *text = stringFor(item_, key);
         if (text == nil) {
             fail(std::string(": no '") + key + "' string");
             return false;
@@ -72,7 +72,7 @@ private:
         return true;
     }
 
-    bool readCode(const char* key, OSType& out) {
+    bool readCode(const char *key, OSType &out) {
         std::string text;
         if (!readString(key, text)) {
             return false;
@@ -86,7 +86,7 @@ private:
         return true;
     }
 
-    bool readVersion(UInt32& out) {
+    bool readVersion(UInt32 &out) {
         id value = [item_ objectForKey:@"version"];
         const long long number = isInteger(value) ? [value longLongValue] : -1;
         if (number < 0 || number > std::numeric_limits<UInt32>::max()) {
@@ -99,28 +99,29 @@ private:
 
     id item_;
     const std::string where_;
-    std::string& error_;
+    std::string &error_;
 };
 
-std::optional<ComponentManifest> readManifest(const std::string& path, std::string& error) {
-    NSString* file = [NSString stringWithUTF8String:path.c_str()];
-    NSData* data = file != nil ? [NSData dataWithContentsOfFile:file] : nil;
+std::optional<ComponentManifest> readManifest(const std::string &path, std::string &error) {
+    NSString *file = [NSString stringWithUTF8String:path.c_str()];
+    NSData *data = file != nil ? [NSData dataWithContentsOfFile:file] : nil;
     if (data == nil) {
         error = "unreadable Info.plist: cannot read " + path;
         return std::nullopt;
     }
-    NSError* parseError = nil;
+    NSError *parseError = nil;
     id root = [NSPropertyListSerialization propertyListWithData:data
                                                         options:NSPropertyListImmutable
                                                          format:nullptr
                                                           error:&parseError];
     if (![root isKindOfClass:[NSDictionary class]]) {
-        const char* reason = parseError != nil ? [[parseError description] UTF8String] : nullptr;
-        error = "unreadable Info.plist: " + std::string(reason != nullptr ? reason : "not a dictionary");
+        const char *reason = parseError != nil ? [[parseError description] UTF8String] : nullptr;
+        error = "unreadable Info.plist: " +
+                std::string(reason != nullptr ? reason : "not a dictionary");
         return std::nullopt;
     }
     ComponentManifest manifest;
-    NSString* executable = stringFor(root, "CFBundleExecutable");
+    NSString *executable = stringFor(root, "CFBundleExecutable");
     if (executable == nil) {
         error = "Info.plist: no 'CFBundleExecutable' string";
         return std::nullopt;
@@ -144,12 +145,11 @@ std::optional<ComponentManifest> readManifest(const std::string& path, std::stri
 
 } // namespace
 
-std::optional<ComponentManifest> readComponentManifest(const std::string& infoPlistPath,
-                                                       std::string& error) {
+std::optional<ComponentManifest> readComponentManifest(const std::string &infoPlistPath,
+                                                       std::string &error) {
     // The caller need not have a pool of its own: everything autoreleased here goes here.
-    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
-    std::optional<ComponentManifest> manifest =
-        readManifest(infoPlistPath, error);
+    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+    std::optional<ComponentManifest> manifest = readManifest(infoPlistPath, error);
     [pool drain];
     return manifest;
 }

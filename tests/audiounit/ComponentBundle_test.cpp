@@ -243,19 +243,13 @@ TEST_F(BrokenBundleTest, EachFaultIsNamedAndRegistersNothing) {
          [&](const std::string&) { return Eq(item0 + ": no 'factoryFunction' string"); }},
         {"executable missing", infoPlist(components({good})), Executable::none,
          kAudioUnitErr_InvalidFile,
-         [](const std::string& b) {
-             return StartsWith("cannot load " + b + "/Broken: ");
-         }},
+         [](const std::string& b) { return StartsWith("cannot load " + b + "/Broken: "); }},
         {"executable not a library", infoPlist(components({good})), Executable::notALibrary,
          kAudioUnitErr_InvalidFile,
-         [](const std::string& b) {
-             return StartsWith("cannot load " + b + "/Broken: ");
-         }},
+         [](const std::string& b) { return StartsWith("cannot load " + b + "/Broken: "); }},
         {"unknown factory after a good item", infoPlist(components({good, unknownFactory})),
          Executable::testEffect, kAudioUnitErr_InvalidFile,
-         [](const std::string& b) {
-             return Eq("no factory 'NoSuchFactory' in " + b + "/Broken");
-         }},
+         [](const std::string& b) { return Eq("no factory 'NoSuchFactory' in " + b + "/Broken"); }},
     };
 
     int row = 0;

@@ -164,9 +164,8 @@ TEST(HostFailureTest, ExceptionsFromTheEditorEndTheRunWithTheirName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.component);
-        const HostRun run =
-            runHost({"--manual-clock", "--views", "2", "--component",
-                     std::string(FIXTURE_FOLDER "/") + c.component + ".component"});
+        const HostRun run = runHost({"--manual-clock", "--views", "2", "--component",
+                                     std::string(FIXTURE_FOLDER "/") + c.component + ".component"});
         EXPECT_EQ(run.exitCode, 1) << run.err;
         EXPECT_EQ(run.out, "");
         const std::vector<std::string> lines = run.errLines();
