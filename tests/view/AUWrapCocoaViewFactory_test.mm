@@ -245,6 +245,7 @@ class ViewInASuperviewTest : public FactoryTest {
 TEST_F(ViewInASuperviewTest, AnAutoresizedViewIsFittedBackAtTheNextIdleAndStaysThere) {
     NSView *view = request();
     ASSERT_NE(view, nil);
+    EXPECT_EQ(NSApp, nil) << "the nib's placeholders started no application";
     EXPECT_TRUE([view isKindOfClass:[AUWrapCocoaView class]]);
     EXPECT_EQ([view autoresizingMask], NSViewMaxXMargin | NSViewMinYMargin) << "from the nib";
     [contentView addSubview:view];
