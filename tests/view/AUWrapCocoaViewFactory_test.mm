@@ -142,22 +142,43 @@ TEST_F(FactoryTest, DescribesItself) {
     EXPECT_TRUE([AUWrapCocoaViewFactory conformsToProtocol:objc_getProtocol("AUCocoaUIBase")]);
 }
 
+// However many references the loader leaves on the view (one when it counts the view as a
+// top-level object; none when the nib lacks a placeholder and GNUstep takes the view for the
+// third), the host gets the view with one reference, autoreleased, and nothing is lost.
 TEST_F(FactoryTest, HandsOverAnAttachedViewWithOneReferenceAutoreleased) {
-    NSView *view = nil;
-    NSAutoreleasePool *requestPool = [[NSAutoreleasePool alloc] init];
-    view = [request() retain];
-    [requestPool drain];
+    const std::string withoutApplicationPlaceholder = [] {
+        std::string nib = nibWith(kRecordingView, kOutlet);
+        const std::string placeholder = R"(<customObject id="-3" customClass="NSObject"/>)";
+        return nib.erase(nib.find(placeholder), placeholder.size());
+    }();
+    struct Case {
+        const char *what;
+        std::string nib;
+    };
+    const Case cases[] = {
+        {"the view a top-level object", nibWith(kRecordingView, kOutlet)},
+        {"the view taken for a placeholder", withoutApplicationPlaceholder},
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        writeNib(testCase.nib);
+        au.editor.calls.clear();
+        au.editor.openParents.clear();
+        NSAutoreleasePool *requestPool = [[NSAutoreleasePool alloc] init];
+        NSView *view = [request() retain];
+        [requestPool drain];
 
-    ASSERT_NE(view, nil);
-    EXPECT_TRUE([view isKindOfClass:[RecordingView class]]);
-    EXPECT_EQ([view retainCount], 1u) << "only the host's reference is left";
-    ASSERT_EQ(au.editor.openParents.size(), 1u);
-    EXPECT_EQ(au.editor.openParents[0], static_cast<void *>(view));
-    EXPECT_TRUE(NSEqualRects([view frame], NSMakeRect(0, 0, 400, 300)));
+        ASSERT_NE(view, nil);
+        EXPECT_TRUE([view isKindOfClass:[RecordingView class]]);
+        EXPECT_EQ([view retainCount], 1u) << "only the host's reference is left";
+        ASSERT_EQ(au.editor.openParents.size(), 1u);
+        EXPECT_EQ(au.editor.openParents[0], static_cast<void *>(view));
+        EXPECT_TRUE(NSEqualRects([view frame], NSMakeRect(0, 0, 400, 300)));
 
-    [view release];
-    EXPECT_EQ(au.editor.count("close"), 1);
-    EXPECT_EQ([RecordingView liveCount], 0);
+        [view release];
+        EXPECT_EQ(au.editor.count("close"), 1);
+        EXPECT_EQ([RecordingView liveCount], 0);
+    }
 }
 
 TEST_F(FactoryTest, EveryRequestMakesAViewWithItsOwnPump) {
