@@ -218,6 +218,15 @@ Boolean CFRunLoopContainsTimer(CFRunLoopRef loop, CFRunLoopTimerRef timer, CFRun
     return found != nullptr && timer->slots.find(found) != nullptr;
 }
 
+CFAbsoluteTime CFRunLoopGetNextTimerFireDate(CFRunLoopRef loop, CFRunLoopMode mode) {
+    if (!IsCallingThreadLoop(loop) || !IsString(mode))
+        return 0;
+    const RunLoopMode* found = FindMode(loop, mode);
+    if (found == nullptr || found->queue.empty())
+        return 0;
+    return clock::ToAbsolute(found->queue.top().due);
+}
+
 void CFRunLoopAddCommonMode(CFRunLoopRef loop, CFRunLoopMode mode) {
     if (!IsCallingThreadLoop(loop) || !IsString(mode) || IsCommonModes(mode))
         return;

@@ -248,8 +248,9 @@ TEST_F(DemoWithoutViewBundleTest, AnOpenEditorDoesWithoutTheSharedTimer) {
     int parent = 0;
     ASSERT_TRUE(unit.editor()->open(&parent));
     EXPECT_FALSE(unit.monitor()->sharedTimerRegistered);
-    // Nothing was scheduled, so the run has nothing to wait for.
-    EXPECT_EQ(runFor(0.1), kCFRunLoopRunFinished);
+    // Nothing was scheduled.
+    runFor(0.1);
+    EXPECT_TRUE(noTimerLeft());
     EXPECT_EQ(unit.monitor()->globalTicks, 0u);
     unit.editor()->close();
 }

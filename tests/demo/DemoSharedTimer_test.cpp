@@ -30,7 +30,8 @@ TEST_F(DemoSharedTimerTest, TicksWhileTheEditorIsOpen) {
 
     unit.editor()->close();
     EXPECT_FALSE(unit.monitor()->sharedTimerRegistered);
-    EXPECT_EQ(runFor(kTenTicks), kCFRunLoopRunFinished) << "the shared timer should be gone";
+    runFor(kTenTicks);
+    EXPECT_TRUE(noTimerLeft()) << "the shared timer should be gone";
     EXPECT_EQ(unit.monitor()->globalTicks, 10u);
 }
 
@@ -48,7 +49,8 @@ TEST_F(DemoSharedTimerTest, TwoViewsRegisterOnceAndTheLastCloseDeregisters) {
     EXPECT_EQ(unit.monitor()->globalTicks, 20u) << "one view still shows the editor";
 
     unit.editor()->close();
-    EXPECT_EQ(runFor(kTenTicks), kCFRunLoopRunFinished);
+    runFor(kTenTicks);
+    EXPECT_TRUE(noTimerLeft());
     EXPECT_EQ(unit.monitor()->globalTicks, 20u);
 }
 
@@ -59,7 +61,8 @@ TEST_F(DemoSharedTimerTest, DisposingAnOpenInstanceDeregistersIt) {
     runFor(kTenTicks);
     unit.dispose();
     // A registration left behind would tick freed memory here.
-    EXPECT_EQ(runFor(kTenTicks), kCFRunLoopRunFinished);
+    runFor(kTenTicks);
+    EXPECT_TRUE(noTimerLeft());
 }
 
 TEST_F(DemoSharedTimerTest, InstancesTickIndependently) {

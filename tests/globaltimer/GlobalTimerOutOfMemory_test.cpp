@@ -58,7 +58,8 @@ TEST_F(GlobalTimerOutOfMemoryTest, FailedAddThrowsAndLeavesTheModuleConsistent) 
 
     // The timer was taken down before the append failed; none exists until the next
     // registration change, which then ticks everything that is registered.
-    EXPECT_EQ(runFor(1.0), kCFRunLoopRunFinished);
+    runFor(1.0);
+    EXPECT_TRUE(noTimerLeft());
     EXPECT_EQ(a.ticks, 0);
 
     GlobalTimer_AddInstance(&c);

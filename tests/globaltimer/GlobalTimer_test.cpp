@@ -56,7 +56,8 @@ TEST_F(GlobalTimerTest, TicksEveryInstanceInOrderOfRegistration) {
 TEST_F(GlobalTimerTest, RemovingTheLastInstanceLeavesNoTimer) {
     GlobalTimer_AddInstance(&a);
     GlobalTimer_RemoveInstance(&a);
-    EXPECT_EQ(runFor(1.0), kCFRunLoopRunFinished);
+    runFor(1.0);
+    EXPECT_TRUE(noTimerLeft());
     EXPECT_TRUE(log.empty());
 }
 
@@ -71,7 +72,8 @@ TEST_F(GlobalTimerTest, RemovingOneOfTwoKeepsTickingTheOther) {
 TEST_F(GlobalTimerTest, CallsThatRegisterNothingMakeNoTimer) {
     GlobalTimer_RemoveInstance(&a);
     GlobalTimer_AddInstance(nullptr);
-    EXPECT_EQ(runFor(1.0), kCFRunLoopRunFinished);
+    runFor(1.0);
+    EXPECT_TRUE(noTimerLeft());
 }
 
 TEST_F(GlobalTimerTest, TickPeriodIsTenMillisecondsInSinglePrecision) {

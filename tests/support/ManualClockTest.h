@@ -14,4 +14,10 @@ protected:
     static CFRunLoopRunResult runFor(CFTimeInterval seconds) {
         return CFRunLoopRunInMode(kCFRunLoopDefaultMode, seconds, false);
     }
+
+    /// No timer is left in the current run loop's default mode. (A run's result cannot tell:
+    /// the main thread's loop runs until its deadline even when it has nothing to do.)
+    static bool noTimerLeft() {
+        return CFRunLoopGetNextTimerFireDate(CFRunLoopGetCurrent(), kCFRunLoopDefaultMode) == 0;
+    }
 };

@@ -237,7 +237,8 @@ TEST_F(FactoryTest, NibsThatGiveNoViewAnswerNilAndLeaveNothingBehind) {
         EXPECT_EQ([StrangerView setAUCount], 0);
         EXPECT_TRUE(au.editor.calls.empty());
     }
-    EXPECT_EQ(runFor(1.0), kCFRunLoopRunFinished) << "no pump was started";
+    runFor(1.0);
+    EXPECT_TRUE(noTimerLeft()) << "no pump was started";
 }
 
 // A view in a window: its superview holds it, and resizes it by the mask the nib gave it.
@@ -300,7 +301,8 @@ TEST_F(ViewInASuperviewTest, AViewTheHostReleasedIdlesUntilItsSuperviewLetsGo) {
     runFoundationLoopOnce();
     [removalPool drain];
     EXPECT_EQ(au.editor.count("close"), 1);
-    EXPECT_EQ(runFor(1.0), kCFRunLoopRunFinished) << "no timer left behind";
+    runFor(1.0);
+    EXPECT_TRUE(noTimerLeft()) << "no timer left behind";
     EXPECT_EQ(au.editor.count("idle"), 3);
 }
 

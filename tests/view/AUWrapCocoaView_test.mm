@@ -214,7 +214,8 @@ TEST_F(ViewTest, DeallocStopsThePumpAndClosesTheEditor) {
     [view setAU:au.handle()];
     releaseView(view);
     EXPECT_EQ(au.editor.calls.back(), "close");
-    EXPECT_EQ(runFor(1.0), kCFRunLoopRunFinished) << "no timer left behind";
+    runFor(1.0);
+    EXPECT_TRUE(noTimerLeft()) << "no timer left behind";
     EXPECT_EQ(au.editor.count("idle"), 0);
 }
 
@@ -222,7 +223,8 @@ TEST_F(ViewTest, DeallocWithoutAttachFindsNothingToClose) {
     RecordingView *view = makeView();
     releaseView(view);
     EXPECT_TRUE(au.editor.calls.empty());
-    EXPECT_EQ(runFor(1.0), kCFRunLoopRunFinished);
+    runFor(1.0);
+    EXPECT_TRUE(noTimerLeft());
 }
 
 TEST_F(ViewTest, ViewOutlivingItsAudioUnitFindsNoEditor) {

@@ -77,7 +77,8 @@ TEST_F(TimerTest, StopTakesTheTimerOffTheLoop) {
     EXPECT_TRUE(timer.stop());
     EXPECT_EQ(timer.getPlatformTimer(), nullptr);
     EXPECT_FALSE(timer.stop());
-    EXPECT_EQ(runFor(1.0), kCFRunLoopRunFinished);
+    runFor(1.0);
+    EXPECT_TRUE(noTimerLeft());
     EXPECT_TRUE(target.received.empty());
 }
 
@@ -87,7 +88,8 @@ TEST_F(TimerTest, NonPositiveFireTimeDoesNotStart) {
         EXPECT_FALSE(timer.start()) << fireTime;
         EXPECT_EQ(timer.getPlatformTimer(), nullptr) << fireTime;
     }
-    EXPECT_EQ(runFor(1.0), kCFRunLoopRunFinished);
+    runFor(1.0);
+    EXPECT_TRUE(noTimerLeft());
 }
 
 TEST_F(TimerTest, SetFireTimeWithTheCurrentValueChangesNothing) {
@@ -133,7 +135,8 @@ TEST_F(TimerTest, DeletingARunningTimerTakesItOffTheLoop) {
     auto timer = std::make_unique<CVSTGUITimer>(&target, 65);
     ASSERT_TRUE(timer->start());
     timer.reset();
-    EXPECT_EQ(runFor(1.0), kCFRunLoopRunFinished);
+    runFor(1.0);
+    EXPECT_TRUE(noTimerLeft());
     EXPECT_TRUE(target.received.empty());
 }
 
