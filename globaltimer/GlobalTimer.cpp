@@ -1,16 +1,37 @@
 #include "GlobalTimer.h"
 
 #include <stddef.h>
+
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
 
-// 10 ms, computed in single precision as the interval has always been:
+// 10 ms, turned into seconds in single precision the way the timer objects turn their
+// periods (CVSTGUITimer), so that both kinds of timer follow one convention:
 // 0.010000000707805157 s.
 const CFTimeInterval kGlobalTimerInterval = 10.0f * 0.001f;
 
 std::vector<PlugBase*> instances;
 CFRunLoopTimerRef gTimer = nullptr;
+
+// The module belongs to the thread of its first registration, for the life of the process:
+// its list is changed and its timer ticks on that thread alone. A registration call from
+// any other thread is refused and changes nothing: the list has no lock, and that thread's
+// loop is not the one the instances are ticked on.
+std::atomic<std::thread::id> ownerThread;
+
+bool onOwnerThread() {
+    return ownerThread.load() == std::this_thread::get_id();
+}
+
+// The first registration makes its thread the owner.
+bool claimedByCallingThread() {
+    std::thread::id owner;
+    return ownerThread.compare_exchange_strong(owner, std::this_thread::get_id()) ||
+           owner == std::this_thread::get_id();
+}
 
 // A tick in progress walks `instances` by index. An instance may register or deregister
 // from inside its own onGlobalTimer, so every walk in progress (ticks can nest when a
@@ -66,7 +87,7 @@ void remove_timer() {
 } // namespace
 
 void GlobalTimer_AddInstance(PlugBase* instance) {
-    if (instance == nullptr)
+    if (instance == nullptr || !claimedByCallingThread())
         return;
     remove_timer();
     instances.push_back(instance);
@@ -74,6 +95,9 @@ void GlobalTimer_AddInstance(PlugBase* instance) {
 }
 
 void GlobalTimer_RemoveInstance(PlugBase* instance) {
+    // Before any registration there is nothing to remove, and no owner yet.
+    if (!onOwnerThread())
+        return;
     remove_timer();
     for (size_t index = instances.size(); index-- > 0;) {
         if (instances[index] == instance)

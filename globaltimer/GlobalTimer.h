@@ -7,11 +7,12 @@
 
 #define GLOBALTIMER_EXPORT __attribute__((visibility("default")))
 
-/// Registers `instance` for ticks. A null instance is ignored. Make every registration
-/// call on one thread; the ticks come on that thread's run loop.
+/// Registers `instance` for ticks. A null instance is ignored. The first registration's
+/// thread owns the module for the life of the process: the ticks come on its run loop, and
+/// registration calls from any other thread are refused and change nothing.
 GLOBALTIMER_EXPORT void GlobalTimer_AddInstance(PlugBase* instance);
 /// Removes every registration of `instance`; it is not called again, not even later in
-/// a tick that is in progress.
+/// a tick that is in progress. Refused, like an add, on any thread but the owner's.
 GLOBALTIMER_EXPORT void GlobalTimer_RemoveInstance(PlugBase* instance);
 /// The shared timer's callout: ticks every registered instance once.
 GLOBALTIMER_EXPORT void TimerProc(CFRunLoopTimerRef timer, void* info);

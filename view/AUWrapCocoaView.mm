@@ -41,15 +41,16 @@ AEffGUIEditor *getEditorFromAU(AudioUnit au) {
     return editorOf(plugIn);
 }
 
-// Truncates toward zero. A frame coordinate the host set beyond any integer (or to NaN)
-// saturates instead of being undefined.
+// Truncates toward zero. A coordinate beyond what 64 bits hold (a host may set any frame)
+// saturates at the nearest limit. NaN, which has no integer, is taken as the lowest one,
+// which no editor rectangle has: a frame with a NaN in it is never taken for fitted.
 int64_t truncatedCoordinate(CGFloat value) {
     if (std::isnan(value))
-        return 0;
-    const CGFloat limit = 9.2e18;
-    if (value >= limit)
+        return std::numeric_limits<int64_t>::min();
+    const CGFloat twoTo63 = 9223372036854775808.0;
+    if (value >= twoTo63)
         return std::numeric_limits<int64_t>::max();
-    if (value <= -limit)
+    if (value < -twoTo63)
         return std::numeric_limits<int64_t>::min();
     return static_cast<int64_t>(value);
 }
@@ -88,15 +89,26 @@ AUCocoaViewTimer::AUCocoaViewTimer(AUWrapCocoaView *pumpedView, AudioUnit pumped
 // The editor is looked up before the message is looked at: every notification costs one
 // property read, and only the timer's own message, matched by address, does any work.
 //
+// The editor's idle may do anything a component can: make the host release or re-attach
+// this view (which deletes this object and the timer that called it), dispose of the audio
+// unit, replace its editor, or run the loop again. So what the refit needs is copied first,
+// the view is kept alive to the end of the tick, and the editor is looked up again after the
+// idle: nothing reads this object, or an editor pointer, across it.
+//
 // A tick comes straight from the run loop, which drains no autorelease pool of its own, so
 // it brings one: what the idle and the refit autorelease (the frame notification, which
 // holds the view) goes at the end of the tick, not when the host's outermost pool drains.
 VSTGUI::CMessageResult AUCocoaViewTimer::notify(VSTGUI::CBaseObject *sender, const char *message) {
-    AEffGUIEditor *editor = getEditorFromAU(audioUnit);
+    AUWrapCocoaView *const pumpedView = view;
+    const AudioUnit pumpedAudioUnit = audioUnit;
+    AEffGUIEditor *editor = getEditorFromAU(pumpedAudioUnit);
     if (editor != nullptr && message == VSTGUI::CVSTGUITimer::kMsgTimer) {
         NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+        [pumpedView retain];
         idleEditor(editor);
-        HandleSize(view, editor);
+        if (AEffGUIEditor *current = getEditorFromAU(pumpedAudioUnit))
+            HandleSize(pumpedView, current);
+        [pumpedView release];
         [pool drain];
     }
     return VSTGUI::kMessageNotified;

@@ -11,22 +11,43 @@ CVSTGUITimer::~CVSTGUITimer() {
     CVSTGUITimer::stop();
 }
 
+namespace {
+
+// Owns a new platform timer until the run loop has it: adding may run out of memory, and
+// the failure passes out of start() without a timer left half made.
+struct UnscheduledTimer {
+    CFRunLoopTimerRef timer;
+    ~UnscheduledTimer() {
+        if (timer != nullptr)
+            CFRelease(timer);
+    }
+    CFRunLoopTimerRef scheduled() {
+        CFRunLoopTimerRef done = timer;
+        timer = nullptr;
+        return done;
+    }
+};
+
+} // namespace
+
 bool CVSTGUITimer::start() {
     if (runLoopTimer == nullptr) {
         // A period of zero or less would keep the run loop firing without pause.
         if (fireTime <= 0)
             return false;
-        // The period is computed in single precision, as every build of this timer has
-        // always done: 65 ms is 0.0650000050663948 s.
+        // Milliseconds become seconds in single precision, so that a period is the same
+        // value wherever a timer of this interface is made: 65 ms is 0.0650000050663948 s.
         const CFTimeInterval period = static_cast<float>(fireTime) * 0.001f;
         CFRunLoopTimerContext context = {0, this, nullptr, nullptr, nullptr};
-        runLoopTimer =
-            CFRunLoopTimerCreate(kCFAllocatorDefault, CFAbsoluteTimeGetCurrent() + period, period,
-                                 0, 0, timerCallback, &context);
-        if (runLoopTimer != nullptr)
-            CFRunLoopAddTimer(CFRunLoopGetCurrent(), getPlatformTimer(), kCFRunLoopCommonModes);
+        UnscheduledTimer made{CFRunLoopTimerCreate(kCFAllocatorDefault,
+                                                   CFAbsoluteTimeGetCurrent() + period, period, 0,
+                                                   0, timerCallback, &context)};
+        if (made.timer == nullptr)
+            return false;
+        CFRunLoopAddTimer(CFRunLoopGetCurrent(), made.timer, kCFRunLoopCommonModes);
+        runLoopTimer = made.scheduled();
     }
-    return runLoopTimer != nullptr;
+    return true;
 }
 
 bool CVSTGUITimer::stop() {

@@ -2,8 +2,10 @@
 
 #include <GlobalTimer.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -76,15 +78,17 @@ TEST_F(GlobalTimerTest, CallsThatRegisterNothingMakeNoTimer) {
     EXPECT_TRUE(noTimerLeft());
 }
 
+// The period is exactly the single-precision value: over a thousand ticks it is 0.7 µs
+// longer than 10 ms in double precision would make it, and the manual clock tells.
 TEST_F(GlobalTimerTest, TickPeriodIsTenMillisecondsInSinglePrecision) {
     std::vector<CFTimeInterval> at;
     a.onTick = [&] { at.push_back(AUWrapManualClockElapsed()); };
     GlobalTimer_AddInstance(&a);
-    runFor(0.035);
-    ASSERT_EQ(at.size(), 4u);
+    runFor(10.005);
+    ASSERT_EQ(at.size(), 1001u);
     const double interval = 0.010000000707805157;
-    for (size_t i = 1; i < at.size(); ++i)
-        EXPECT_NEAR(at[i] - at[i - 1], interval, 2e-9);
+    EXPECT_NEAR(at[1] - at[0], interval, 2e-9);
+    EXPECT_NEAR(at[1000] - at[0], 1000 * interval, 2e-9);
 }
 
 TEST_F(GlobalTimerTest, RemovingARepeatedInstanceRemovesEveryRegistration) {
@@ -169,4 +173,21 @@ TEST_F(GlobalTimerTest, InstanceAddedDuringATickIsCalledFromALaterTick) {
     GlobalTimer_AddInstance(&a);
     runFor(0.005);
     EXPECT_EQ(log, (Log{"A", /* next tick */ "A", "B"}));
+}
+
+// The module belongs to the thread of its first registration: calls from another thread,
+// made while that thread ticks its instances, are refused and change nothing.
+TEST_F(GlobalTimerTest, RegistrationFromAnotherThreadIsRefused) {
+    GlobalTimer_AddInstance(&a);
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        while (!done) {
+            GlobalTimer_AddInstance(&b);
+            GlobalTimer_RemoveInstance(&a);
+        }
+    });
+    runFor(1.0);
+    done = true;
+    other.join();
+    EXPECT_EQ(log, Log(100, "A"));
 }

@@ -5,6 +5,7 @@
 #include <cvstguitimer.h>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -101,6 +102,9 @@ TEST_F(ViewTest, WithoutAnEditorNothingIsOpenedButThePumpRuns) {
 // The refit compares integer rectangles, origin included, and touches the frame only when
 // they differ, with the autoresizing mask cleared around the change.
 TEST_F(ViewTest, RefitCases) {
+    const CGFloat kNaN = std::numeric_limits<CGFloat>::quiet_NaN();
+    const CGFloat kInfinity = std::numeric_limits<CGFloat>::infinity();
+    const NSRect kFitted = NSMakeRect(0, 0, 400, 300);
     struct Case {
         const char *what;
         ERect editorRect; // top, left, bottom, right
@@ -123,6 +127,30 @@ TEST_F(ViewTest, RefitCases) {
          false,
          {}},
         {"resized", {5, 7, 105, 207}, NSMakeRect(0, 0, 400, 300), true, NSMakeRect(7, 5, 200, 100)},
+        // Frames no integer holds: the arithmetic saturates, and the frame is fitted.
+        {"NaN origin", {0, 0, 300, 400}, NSMakeRect(kNaN, 0, 400, 300), true, kFitted},
+        {"NaN size", {0, 0, 300, 400}, NSMakeRect(0, 0, 400, kNaN), true, kFitted},
+        {"infinite size", {0, 0, 300, 400}, NSMakeRect(0, 0, kInfinity, 300), true, kFitted},
+        {"infinitely far",
+         {0, 0, 300, 400},
+         NSMakeRect(-kInfinity, kInfinity, 400, 300),
+         true,
+         kFitted},
+        {"beyond 64 bits both ways",
+         {0, 0, 300, 400},
+         NSMakeRect(1e19, -1e19, 400, 300),
+         true,
+         kFitted},
+        {"x plus width beyond 2^63",
+         {0, 0, 300, 400},
+         NSMakeRect(5e18, 0, 5e18, 300),
+         true,
+         kFitted},
+        {"y plus height beyond 2^63",
+         {0, 0, 300, 400},
+         NSMakeRect(0, 9e18, 400, 9e18),
+         true,
+         kFitted},
     };
     const NSUInteger mask = NSViewWidthSizable | NSViewHeightSizable;
     for (const Case &testCase : cases) {

@@ -4,6 +4,7 @@
 #include <AEffGUIEditor.h>
 #include <AudioUnit/AudioUnit.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,15 @@ public:
     }
     void close() override { calls.push_back("close"); }
     bool isOpen() override { return false; }
-    void idle() override { calls.push_back("idle"); }
+    /// Runs `onIdle` after recording the call. The action may destroy this editor: it runs
+    /// from a copy, and nothing of the editor is touched after it.
+    void idle() override {
+        calls.push_back("idle");
+        if (onIdle) {
+            const std::function<void()> action = onIdle;
+            action();
+        }
+    }
 
     int count(const std::string& call) const;
     void setRect(int16_t top, int16_t left, int16_t bottom, int16_t right) {
@@ -35,6 +44,7 @@ public:
     bool suppliesRect = true;
     std::vector<std::string> calls;
     std::vector<void*> openParents;
+    std::function<void()> onIdle;
 };
 
 class FakePlugIn : public AUPlugInObject {
