@@ -10,14 +10,14 @@ const CFAllocatorRef kCFAllocatorDefault = nullptr;
 
 namespace auwrap::cf {
 
-bool IsImmortal(CFTypeRef object) {
-    return IsConstantString(object);
+bool isImmortal(CFTypeRef object) {
+    return isConstantString(object);
 }
 
-const CFClass* ClassOf(CFTypeRef object) {
+const CFClass* classOf(CFTypeRef object) {
     if (object == nullptr)
         return nullptr;
-    if (IsConstantString(object))
+    if (isConstantString(object))
         return &kStringClass;
     return static_cast<const CFClass*>(static_cast<const CFObjectHeader*>(object)->isa);
 }
@@ -27,25 +27,25 @@ const CFClass* ClassOf(CFTypeRef object) {
 using namespace auwrap::cf;
 
 CFTypeRef CFRetain(CFTypeRef object) {
-    if (object != nullptr && !IsImmortal(object))
+    if (object != nullptr && !isImmortal(object))
         static_cast<const CFObjectHeader*>(object)->refs.fetch_add(1, std::memory_order_relaxed);
     return object;
 }
 
 void CFRelease(CFTypeRef object) {
-    if (object == nullptr || IsImmortal(object))
+    if (object == nullptr || isImmortal(object))
         return;
     // acq_rel: the thread that frees the object must see every write made by the threads
     // that released it before.
     if (static_cast<const CFObjectHeader*>(object)->refs.fetch_sub(1, std::memory_order_acq_rel) ==
         1)
-        ClassOf(object)->finalize(object);
+        classOf(object)->finalize(object);
 }
 
 CFIndex CFGetRetainCount(CFTypeRef object) {
     if (object == nullptr)
         return 0;
-    if (IsImmortal(object))
+    if (isImmortal(object))
         return LONG_MAX;
     return static_cast<CFIndex>(
         static_cast<const CFObjectHeader*>(object)->refs.load(std::memory_order_relaxed));
@@ -56,13 +56,13 @@ Boolean CFEqual(CFTypeRef a, CFTypeRef b) {
         return false;
     if (a == b)
         return true;
-    const CFClass* cls = ClassOf(a);
-    if (cls != ClassOf(b) || cls->equal == nullptr)
+    const CFClass* cls = classOf(a);
+    if (cls != classOf(b) || cls->equal == nullptr)
         return false;
     return cls->equal(a, b);
 }
 
 CFTypeID CFGetTypeID(CFTypeRef object) {
-    const CFClass* cls = ClassOf(object);
+    const CFClass* cls = classOf(object);
     return cls != nullptr ? cls->typeID : 0;
 }

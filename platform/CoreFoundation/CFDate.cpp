@@ -5,5 +5,5 @@
 const CFTimeInterval kCFAbsoluteTimeIntervalSince1970 = auwrap::cf::clock::kSecondsFrom1970To2001;
 
 CFAbsoluteTime CFAbsoluteTimeGetCurrent(void) {
-    return auwrap::cf::clock::AbsoluteNow();
+    return auwrap::cf::clock::absoluteNow();
 }

@@ -39,15 +39,15 @@ struct CFObjectHeader {
 };
 
 /// The class of `object`, or null for null.
-const CFClass* ClassOf(CFTypeRef object);
+const CFClass* classOf(CFTypeRef object);
 
 /// True for objects laid down by the compiler: they are never retained, released or freed.
-bool IsImmortal(CFTypeRef object);
+bool isImmortal(CFTypeRef object);
 
 /// `object` seen as a `T` when it is one (its class has `typeID`), null otherwise; lets every
 /// public function answer a wrong or null argument with an early return.
-template <typename T> T* Cast(CFTypeRef object, CFTypeID typeID) {
-    const CFClass* cls = ClassOf(object);
+template <typename T> T* cast(CFTypeRef object, CFTypeID typeID) {
+    const CFClass* cls = classOf(object);
     if (cls == nullptr || cls->typeID != typeID)
         return nullptr;
     return static_cast<T*>(const_cast<void*>(object));

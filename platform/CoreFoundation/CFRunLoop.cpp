@@ -42,7 +42,7 @@ class Firing {
 public:
     Firing(__CFRunLoop* loop, __CFRunLoopTimer* timer) : loop_(loop), timer_(timer) {
         CFRetain(timer);
-        ParkTimer(timer);
+        parkTimer(timer);
         timer->firing = true;
         timer->rescheduledWhileFiring = false;
     }
@@ -52,15 +52,15 @@ public:
         timer->firing = false;
         if (timer->loop == loop_ && timer->valid) {
             if (timer->rescheduledWhileFiring) {
-                UnparkTimer(timer);
+                unparkTimer(timer);
             } else if (!timer->repeats()) {
                 timer->valid = false;
-                UnscheduleTimer(timer);
+                unscheduleTimer(timer);
             } else {
-                const int64_t now = clock::Now();
-                timer->nextDue = NextGridPoint(*timer, now);
+                const int64_t now = clock::now();
+                timer->nextDue = nextGridPoint(*timer, now);
                 timer->queuedDue = timer->nextDue;
-                UnparkTimer(timer);
+                unparkTimer(timer);
             }
         }
         CFRelease(timer);
@@ -77,7 +77,7 @@ private:
 /// Fires, earliest first, the timers of `mode` that were due when the pass began. A timer
 /// scheduled during the pass is queued at or after that moment with a later join order,
 /// and one that fired goes back after it, so the pass cannot run on forever.
-CFIndex FireDueTimers(__CFRunLoop* loop, RunLoopMode* mode, int64_t passStart) {
+CFIndex fireDueTimers(__CFRunLoop* loop, RunLoopMode* mode, int64_t passStart) {
     const uint64_t passSeq = loop->nextSeq;
     CFIndex fired = 0;
     while (!mode->queue.empty()) {
@@ -93,19 +93,19 @@ CFIndex FireDueTimers(__CFRunLoop* loop, RunLoopMode* mode, int64_t passStart) {
     return fired;
 }
 
-int64_t DeadlineAfter(int64_t now, CFTimeInterval seconds) {
+int64_t deadlineAfter(int64_t now, CFTimeInterval seconds) {
     if (!(seconds > 0))
         return now;
-    const int64_t span = clock::SpanFromSeconds(seconds);
+    const int64_t span = clock::spanFromSeconds(seconds);
     // Saturating: CFRunLoopRun asks for centuries.
     return span < std::numeric_limits<int64_t>::max() - now ? now + span
                                                             : std::numeric_limits<int64_t>::max();
 }
 
 /// Waits until `wakeAt`, a stop or a wake-up. On the manual clock, jumps there instead.
-void Sleep(__CFRunLoop* loop, int64_t wakeAt, int64_t now) {
-    if (clock::ReadManualClock()) {
-        clock::AdvanceManualClockTo(wakeAt);
+void sleepUntil(__CFRunLoop* loop, int64_t wakeAt, int64_t now) {
+    if (clock::readManualClock()) {
+        clock::advanceManualClockTo(wakeAt);
         return;
     }
     loop->waiting = true;
@@ -122,17 +122,17 @@ using namespace auwrap::cf;
 CFRunLoopRunResult CFRunLoopRunInMode(CFRunLoopMode modeName, CFTimeInterval seconds,
                                       Boolean returnAfterSourceHandled) {
     __CFRunLoop* loop = CFRunLoopGetCurrent();
-    if (loop == nullptr || !IsString(modeName))
+    if (loop == nullptr || !isString(modeName))
         return kCFRunLoopRunFinished;
     // Modes live as long as their loop, so the pointer stays good through any callout.
-    RunLoopMode* mode = FindMode(loop, modeName);
+    RunLoopMode* mode = findMode(loop, modeName);
     if (mode == nullptr || mode->isEmpty())
         return kCFRunLoopRunFinished;
     RunScope run(loop);
-    int64_t now = clock::Now();
-    const int64_t deadline = DeadlineAfter(now, seconds);
+    int64_t now = clock::now();
+    const int64_t deadline = deadlineAfter(now, seconds);
     for (;;) {
-        const CFIndex fired = FireDueTimers(loop, mode, now);
+        const CFIndex fired = fireDueTimers(loop, mode, now);
         // Timers are the only sources this platform has, so a firing is a handled source.
         if (returnAfterSourceHandled && fired > 0)
             return kCFRunLoopRunHandledSource;
@@ -143,14 +143,14 @@ CFRunLoopRunResult CFRunLoopRunInMode(CFRunLoopMode modeName, CFTimeInterval sec
         // Callouts take time. Without any, the reading is a few instructions old, which can
         // only make the sleep below end later, never earlier.
         if (fired > 0)
-            now = clock::Now();
+            now = clock::now();
         if (now >= deadline)
             return kCFRunLoopRunTimedOut;
         // With only parked timers left, nothing is due before the deadline.
         const int64_t wakeAt =
             mode->queue.empty() ? deadline : std::min(mode->queue.top().due, deadline);
-        Sleep(loop, wakeAt, now);
-        now = clock::Now();
+        sleepUntil(loop, wakeAt, now);
+        now = clock::now();
     }
 }
 
@@ -165,7 +165,7 @@ void CFRunLoopRun(void) {
 }
 
 void CFRunLoopStop(CFRunLoopRef loop) {
-    if (Cast<__CFRunLoop>(loop, kCFRunLoopTypeID) == nullptr)
+    if (cast<__CFRunLoop>(loop, kCFRunLoopTypeID) == nullptr)
         return;
     // A stop while no run is in progress changes nothing for later runs.
     const int depth = loop->runDepth.load();
@@ -173,19 +173,19 @@ void CFRunLoopStop(CFRunLoopRef loop) {
         return;
     loop->stopDepth.store(depth);
     // The loop's own thread is not asleep: it will see the stop when the callout returns.
-    if (!IsCallingThreadLoop(loop))
+    if (!isCallingThreadLoop(loop))
         loop->wakeup.signal();
 }
 
 void CFRunLoopWakeUp(CFRunLoopRef loop) {
-    if (Cast<__CFRunLoop>(loop, kCFRunLoopTypeID) == nullptr)
+    if (cast<__CFRunLoop>(loop, kCFRunLoopTypeID) == nullptr)
         return;
-    if (!IsCallingThreadLoop(loop))
+    if (!isCallingThreadLoop(loop))
         loop->wakeup.signal();
 }
 
 Boolean CFRunLoopIsWaiting(CFRunLoopRef loop) {
-    if (Cast<__CFRunLoop>(loop, kCFRunLoopTypeID) == nullptr)
+    if (cast<__CFRunLoop>(loop, kCFRunLoopTypeID) == nullptr)
         return false;
     return loop->waiting.load();
 }

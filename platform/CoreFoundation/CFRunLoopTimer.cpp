@@ -9,19 +9,19 @@ namespace auwrap::cf {
 
 namespace {
 
-void FinalizeTimer(CFTypeRef object) {
+void finalizeTimer(CFTypeRef object) {
     auto* timer = static_cast<__CFRunLoopTimer*>(const_cast<void*>(object));
     if (timer->context.release != nullptr)
         timer->context.release(timer->context.info);
     delete timer;
 }
 
-const CFClass kTimerClass = {"CFRunLoopTimer", kCFRunLoopTimerTypeID, FinalizeTimer, nullptr};
+const CFClass kTimerClass = {"CFRunLoopTimer", kCFRunLoopTimerTypeID, finalizeTimer, nullptr};
 
 /// The interval on the scheduling clock: 0 (one-shot) for anything not above zero,
 /// including NaN; at least a nanosecond, so that the grid always advances; at most
 /// kMaxSpanNs, so that grid points stay representable.
-double IntervalNs(CFTimeInterval interval) {
+double scheduledIntervalNs(CFTimeInterval interval) {
     if (!(interval > 0))
         return 0;
     return std::fmin(std::fmax(interval * 1e9, 1.0), static_cast<double>(clock::kMaxSpanNs));
@@ -29,19 +29,19 @@ double IntervalNs(CFTimeInterval interval) {
 
 /// The caller's timer when it may be touched from this thread: one in no loop, or one in
 /// the calling thread's loop.
-__CFRunLoopTimer* TouchableTimer(CFRunLoopTimerRef timer) {
-    if (!IsTimer(timer) || (timer->loop != nullptr && !IsCallingThreadLoop(timer->loop)))
+__CFRunLoopTimer* touchableTimer(CFRunLoopTimerRef timer) {
+    if (!isTimer(timer) || (timer->loop != nullptr && !isCallingThreadLoop(timer->loop)))
         return nullptr;
     return timer;
 }
 
 } // namespace
 
-bool IsTimer(CFTypeRef object) {
-    return ClassOf(object) == &kTimerClass;
+bool isTimer(CFTypeRef object) {
+    return classOf(object) == &kTimerClass;
 }
 
-int64_t NextGridPoint(const __CFRunLoopTimer& timer, int64_t now) {
+int64_t nextGridPoint(const __CFRunLoopTimer& timer, int64_t now) {
     // Each point is rounded up on its own, from the anchor: never early, and no rounding
     // error accumulates from one point to the next.
     const auto point = [&](int64_t k) {
@@ -68,7 +68,7 @@ __CFRunLoopTimer::__CFRunLoopTimer(CFAbsoluteTime firstFireDate, CFTimeInterval 
                                    const CFRunLoopTimerContext* timerContext)
     : header(kTimerClass), callout(timerCallout),
       context(timerContext != nullptr ? *timerContext : CFRunLoopTimerContext{}),
-      interval(repeatInterval), intervalNs(IntervalNs(repeatInterval)), order(timerOrder),
+      interval(repeatInterval), intervalNs(scheduledIntervalNs(repeatInterval)), order(timerOrder),
       fireDate(firstFireDate) {}
 
 CFTypeID CFRunLoopTimerGetTypeID(void) {
@@ -88,26 +88,26 @@ CFRunLoopTimerRef CFRunLoopTimerCreate(CFAllocatorRef, CFAbsoluteTime fireDate,
 }
 
 void CFRunLoopTimerInvalidate(CFRunLoopTimerRef timer) {
-    __CFRunLoopTimer* touchable = TouchableTimer(timer);
+    __CFRunLoopTimer* touchable = touchableTimer(timer);
     if (touchable == nullptr || !touchable->valid.exchange(false))
         return;
-    UnscheduleTimer(touchable);
+    unscheduleTimer(touchable);
 }
 
 Boolean CFRunLoopTimerIsValid(CFRunLoopTimerRef timer) {
-    return IsTimer(timer) && timer->valid;
+    return isTimer(timer) && timer->valid;
 }
 
 CFAbsoluteTime CFRunLoopTimerGetNextFireDate(CFRunLoopTimerRef timer) {
-    const __CFRunLoopTimer* touchable = TouchableTimer(timer);
+    const __CFRunLoopTimer* touchable = touchableTimer(timer);
     if (touchable == nullptr)
         return 0;
-    return touchable->onSchedulingClock ? clock::ToAbsolute(touchable->nextDue)
+    return touchable->onSchedulingClock ? clock::toAbsolute(touchable->nextDue)
                                         : touchable->fireDate;
 }
 
 void CFRunLoopTimerSetNextFireDate(CFRunLoopTimerRef timer, CFAbsoluteTime fireDate) {
-    __CFRunLoopTimer* touchable = TouchableTimer(timer);
+    __CFRunLoopTimer* touchable = touchableTimer(timer);
     if (touchable == nullptr || !touchable->valid)
         return;
     if (touchable->loop == nullptr) {
@@ -116,23 +116,23 @@ void CFRunLoopTimerSetNextFireDate(CFRunLoopTimerRef timer, CFAbsoluteTime fireD
         return;
     }
     int64_t now = 0;
-    const int64_t due = clock::FromAbsolute(fireDate, now);
-    PlanTimer(touchable, due, now);
+    const int64_t due = clock::fromAbsolute(fireDate, now);
+    planTimer(touchable, due, now);
     // A firing timer is parked; the firing code puts it back at the new date.
     if (touchable->firing)
         touchable->rescheduledWhileFiring = true;
     else
-        RequeueTimer(touchable);
+        requeueTimer(touchable);
 }
 
 CFTimeInterval CFRunLoopTimerGetInterval(CFRunLoopTimerRef timer) {
-    return IsTimer(timer) ? timer->interval : 0;
+    return isTimer(timer) ? timer->interval : 0;
 }
 
 Boolean CFRunLoopTimerDoesRepeat(CFRunLoopTimerRef timer) {
-    return IsTimer(timer) && timer->repeats();
+    return isTimer(timer) && timer->repeats();
 }
 
 CFIndex CFRunLoopTimerGetOrder(CFRunLoopTimerRef timer) {
-    return IsTimer(timer) ? timer->order : 0;
+    return isTimer(timer) ? timer->order : 0;
 }

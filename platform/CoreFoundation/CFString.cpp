@@ -17,34 +17,34 @@ namespace {
 // plain ASCII literals carry 0x7c8 and point at their bytes as they are.
 constexpr uint32_t kWideLiteralFlags = 0x7d0;
 
-void FinalizeString(CFTypeRef object) {
+void finalizeString(CFTypeRef object) {
     auto* string = static_cast<__CFString*>(const_cast<void*>(object));
     string->~__CFString();
     std::free(string);
 }
 
-bool EqualStrings(CFTypeRef a, CFTypeRef b) {
-    return Utf8Of(static_cast<CFStringRef>(a)) == Utf8Of(static_cast<CFStringRef>(b));
+bool equalStrings(CFTypeRef a, CFTypeRef b) {
+    return utf8Of(static_cast<CFStringRef>(a)) == utf8Of(static_cast<CFStringRef>(b));
 }
 
 } // namespace
 
-const CFClass kStringClass = {"CFString", kCFStringTypeID, FinalizeString, EqualStrings};
+const CFClass kStringClass = {"CFString", kCFStringTypeID, finalizeString, equalStrings};
 
-bool IsString(CFTypeRef object) {
-    return ClassOf(object) == &kStringClass;
+bool isString(CFTypeRef object) {
+    return classOf(object) == &kStringClass;
 }
 
-bool IsConstantString(CFTypeRef object) {
+bool isConstantString(CFTypeRef object) {
     return object != nullptr &&
            static_cast<const CFObjectHeader*>(object)->isa == __CFConstantStringClassReference;
 }
 
-std::string_view Utf8Of(CFStringRef string) {
-    if (!IsString(string))
+std::string_view utf8Of(CFStringRef string) {
+    if (!isString(string))
         return {};
-    if (IsConstantString(string) && string->header.flags == kWideLiteralFlags)
-        return Utf8OfWideLiteral(string);
+    if (isConstantString(string) && string->header.flags == kWideLiteralFlags)
+        return utf8OfWideLiteral(string);
     return {string->bytes, static_cast<size_t>(string->length)};
 }
 
@@ -60,7 +60,7 @@ CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* text, CFString
     if (text == nullptr || encoding != kCFStringEncodingUTF8)
         return nullptr;
     const std::string_view contents(text);
-    if (!IsValidUtf8(contents))
+    if (!isValidUtf8(contents))
         return nullptr;
     // One block holds the object and its bytes: one allocation, one free.
     void* memory = std::malloc(sizeof(__CFString) + contents.size() + 1);
@@ -79,9 +79,9 @@ Boolean CFStringGetCString(CFStringRef string, char* buffer, CFIndex bufferSize,
         return false;
     // A caller that ignores the result still finds a terminated (empty) string.
     buffer[0] = '\0';
-    if (encoding != kCFStringEncodingUTF8 || !IsString(string))
+    if (encoding != kCFStringEncodingUTF8 || !isString(string))
         return false;
-    const std::string_view utf8 = Utf8Of(string);
+    const std::string_view utf8 = utf8Of(string);
     if (utf8.size() >= static_cast<size_t>(bufferSize))
         return false;
     std::memcpy(buffer, utf8.data(), utf8.size());
@@ -90,11 +90,11 @@ Boolean CFStringGetCString(CFStringRef string, char* buffer, CFIndex bufferSize,
 }
 
 const char* CFStringGetCStringPtr(CFStringRef string, CFStringEncoding encoding) {
-    if (encoding != kCFStringEncodingUTF8 || !IsString(string))
+    if (encoding != kCFStringEncodingUTF8 || !isString(string))
         return nullptr;
-    return Utf8Of(string).data();
+    return utf8Of(string).data();
 }
 
 CFIndex CFStringGetLength(CFStringRef string) {
-    return static_cast<CFIndex>(Utf8Of(string).size());
+    return static_cast<CFIndex>(utf8Of(string).size());
 }

@@ -20,16 +20,16 @@ namespace auwrap::cf {
 
 extern const CFClass kStringClass;
 
-bool IsString(CFTypeRef object);
+bool isString(CFTypeRef object);
 
 /// True for CFSTR literals, whatever their contents.
-bool IsConstantString(CFTypeRef object);
+bool isConstantString(CFTypeRef object);
 
 /// The contents of `string` as NUL-terminated UTF-8; empty for anything that is no string.
-std::string_view Utf8Of(CFStringRef string);
+std::string_view utf8Of(CFStringRef string);
 
 /// The UTF-8 form of a literal that clang stored as UTF-16 (one with non-ASCII text). Made
 /// once per literal and kept for the life of the process, like the literal itself.
-std::string_view Utf8OfWideLiteral(const __CFString* literal);
+std::string_view utf8OfWideLiteral(const __CFString* literal);
 
 } // namespace auwrap::cf

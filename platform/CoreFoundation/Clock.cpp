@@ -7,13 +7,13 @@ namespace auwrap::cf::clock {
 
 namespace {
 
-int64_t RealMonotonicNow() {
+int64_t realMonotonicNow() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
-CFAbsoluteTime RealAbsoluteNow() {
+CFAbsoluteTime realAbsoluteNow() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     // Whole seconds first, so the subtraction loses nothing to rounding.
@@ -23,7 +23,7 @@ CFAbsoluteTime RealAbsoluteNow() {
 
 } // namespace
 
-int64_t SpanFromSeconds(CFTimeInterval seconds) {
+int64_t spanFromSeconds(CFTimeInterval seconds) {
     constexpr double kMaxSpanSeconds = static_cast<double>(kMaxSpanNs) * 1e-9;
     if (!(seconds < kMaxSpanSeconds))
         return kMaxSpanNs;
@@ -32,35 +32,35 @@ int64_t SpanFromSeconds(CFTimeInterval seconds) {
     return static_cast<int64_t>(std::ceil(seconds * 1e9));
 }
 
-int64_t Now() {
-    if (const auto manual = ReadManualClock())
+int64_t now() {
+    if (const auto manual = readManualClock())
         return manual->monotonicAtInstall + manual->elapsedNs;
-    return RealMonotonicNow();
+    return realMonotonicNow();
 }
 
-CFAbsoluteTime AbsoluteNow() {
-    if (const auto manual = ReadManualClock())
+CFAbsoluteTime absoluteNow() {
+    if (const auto manual = readManualClock())
         return manual->absoluteAtInstall + static_cast<double>(manual->elapsedNs) * 1e-9;
-    return RealAbsoluteNow();
+    return realAbsoluteNow();
 }
 
 // On the manual clock both conversions go through the install point, which never moves:
 // converting a date, and a date read back, gives the same result every time.
-int64_t FromAbsolute(CFAbsoluteTime date, int64_t& now) {
-    if (const auto manual = ReadManualClock()) {
+int64_t fromAbsolute(CFAbsoluteTime date, int64_t& now) {
+    if (const auto manual = readManualClock()) {
         now = manual->monotonicAtInstall + manual->elapsedNs;
-        return manual->monotonicAtInstall + SpanFromSeconds(date - manual->absoluteAtInstall);
+        return manual->monotonicAtInstall + spanFromSeconds(date - manual->absoluteAtInstall);
     }
-    now = RealMonotonicNow();
-    return now + SpanFromSeconds(date - RealAbsoluteNow());
+    now = realMonotonicNow();
+    return now + spanFromSeconds(date - realAbsoluteNow());
 }
 
-CFAbsoluteTime ToAbsolute(int64_t ns) {
-    if (const auto manual = ReadManualClock())
+CFAbsoluteTime toAbsolute(int64_t ns) {
+    if (const auto manual = readManualClock())
         return manual->absoluteAtInstall +
                static_cast<double>(ns - manual->monotonicAtInstall) * 1e-9;
-    const int64_t monotonicNow = RealMonotonicNow();
-    return RealAbsoluteNow() + static_cast<double>(ns - monotonicNow) * 1e-9;
+    const int64_t monotonicNow = realMonotonicNow();
+    return realAbsoluteNow() + static_cast<double>(ns - monotonicNow) * 1e-9;
 }
 
 } // namespace auwrap::cf::clock

@@ -20,17 +20,17 @@ inline constexpr CFTimeInterval kSecondsFrom1970To2001 = 978307200.0;
 inline constexpr int64_t kMaxSpanNs = int64_t{1} << 61;
 
 /// Nanoseconds on the scheduling clock.
-int64_t Now();
+int64_t now();
 /// Seconds since 2001-01-01 00:00:00 UTC.
-CFAbsoluteTime AbsoluteNow();
+CFAbsoluteTime absoluteNow();
 /// The point on the scheduling clock that corresponds to `date`, rounded up: whatever is
 /// scheduled for it cannot run before the date. `now` receives the scheduling clock's
 /// reading that the conversion was made against, saving the caller another read.
-int64_t FromAbsolute(CFAbsoluteTime date, int64_t& now);
+int64_t fromAbsolute(CFAbsoluteTime date, int64_t& now);
 /// The absolute date of a point on the scheduling clock.
-CFAbsoluteTime ToAbsolute(int64_t ns);
+CFAbsoluteTime toAbsolute(int64_t ns);
 /// `seconds` as nanoseconds, rounded up and clamped to +-kMaxSpanNs (NaN: the maximum).
-int64_t SpanFromSeconds(CFTimeInterval seconds);
+int64_t spanFromSeconds(CFTimeInterval seconds);
 
 /// What the manual clock reads: the real clocks at install plus the manual time since.
 struct ManualReading {
@@ -40,9 +40,9 @@ struct ManualReading {
 };
 
 /// The manual clock's reading while it is installed.
-std::optional<ManualReading> ReadManualClock();
+std::optional<ManualReading> readManualClock();
 /// What a run loop does instead of sleeping while the manual clock is installed: moves
 /// manual time forward to the scheduling-clock point `ns` (never back).
-void AdvanceManualClockTo(int64_t ns);
+void advanceManualClockTo(int64_t ns);
 
 } // namespace auwrap::cf::clock

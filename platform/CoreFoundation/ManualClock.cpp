@@ -19,7 +19,7 @@ std::atomic<int64_t> gElapsedNs{0};
 
 } // namespace
 
-std::optional<ManualReading> ReadManualClock() {
+std::optional<ManualReading> readManualClock() {
     if (!gInstalled.load(std::memory_order_acquire))
         return std::nullopt;
     return ManualReading{gMonotonicAtInstall.load(std::memory_order_relaxed),
@@ -27,7 +27,7 @@ std::optional<ManualReading> ReadManualClock() {
                          gElapsedNs.load(std::memory_order_relaxed)};
 }
 
-void AdvanceManualClockTo(int64_t ns) {
+void advanceManualClockTo(int64_t ns) {
     const int64_t elapsed = ns - gMonotonicAtInstall.load(std::memory_order_relaxed);
     if (elapsed > gElapsedNs.load(std::memory_order_relaxed))
         gElapsedNs.store(elapsed, std::memory_order_relaxed);
@@ -40,10 +40,10 @@ using namespace auwrap::cf::clock;
 void AUWrapManualClockInstall(void) {
     if (gInstalled.load(std::memory_order_acquire))
         return;
-    // Read the real clocks before the switch: from here on Now() and AbsoluteNow() answer
+    // Read the real clocks before the switch: from here on now() and absoluteNow() answer
     // from these readings.
-    const int64_t monotonic = Now();
-    const CFAbsoluteTime absolute = AbsoluteNow();
+    const int64_t monotonic = now();
+    const CFAbsoluteTime absolute = absoluteNow();
     gMonotonicAtInstall.store(monotonic, std::memory_order_relaxed);
     gAbsoluteAtInstall.store(absolute, std::memory_order_relaxed);
     gElapsedNs.store(0, std::memory_order_relaxed);
@@ -62,7 +62,7 @@ void AUWrapManualClockAdvance(CFTimeInterval seconds) {
     if (!gInstalled.load(std::memory_order_acquire) || !(seconds > 0))
         return;
     const int64_t elapsed = gElapsedNs.load(std::memory_order_relaxed);
-    const int64_t step = SpanFromSeconds(seconds);
+    const int64_t step = spanFromSeconds(seconds);
     // Saturate rather than wrap: a clock that reached the end of time stays there.
     const int64_t room = std::numeric_limits<int64_t>::max() -
                          gMonotonicAtInstall.load(std::memory_order_relaxed) - elapsed;

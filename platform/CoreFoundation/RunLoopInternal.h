@@ -130,28 +130,28 @@ struct __CFRunLoopTimer {
 namespace auwrap::cf {
 
 /// True when `loop` is the calling thread's loop; false for null and for anything else.
-bool IsCallingThreadLoop(const __CFRunLoop* loop);
-bool IsTimer(CFTypeRef object);
+bool isCallingThreadLoop(const __CFRunLoop* loop);
+bool isTimer(CFTypeRef object);
 
-RunLoopMode* FindMode(__CFRunLoop* loop, CFStringRef name);
+RunLoopMode* findMode(__CFRunLoop* loop, CFStringRef name);
 
 /// Gives a timer joining its loop (or rescheduled in it) its heap key, as of `now`.
-void JoinLoop(__CFRunLoopTimer* timer, int64_t now);
+void joinLoop(__CFRunLoopTimer* timer, int64_t now);
 /// Starts a scheduled timer's grid at `due` (a scheduling-clock point) and gives it a new
 /// join order, as if it had just been added.
-void PlanTimer(__CFRunLoopTimer* timer, int64_t due, int64_t now);
+void planTimer(__CFRunLoopTimer* timer, int64_t due, int64_t now);
 /// The first point of the timer's grid after `now`.
-int64_t NextGridPoint(const __CFRunLoopTimer& timer, int64_t now);
+int64_t nextGridPoint(const __CFRunLoopTimer& timer, int64_t now);
 
 /// Takes the timer out of all its heaps while its callout runs.
-void ParkTimer(__CFRunLoopTimer* timer);
+void parkTimer(__CFRunLoopTimer* timer);
 /// Puts a parked timer back into all its heaps at its queuedDue.
-void UnparkTimer(__CFRunLoopTimer* timer);
+void unparkTimer(__CFRunLoopTimer* timer);
 /// Moves a queued timer to its (changed) queuedDue in all its heaps.
-void RequeueTimer(__CFRunLoopTimer* timer);
+void requeueTimer(__CFRunLoopTimer* timer);
 /// Takes the timer out of every mode of its loop, which then drops its reference.
-void UnscheduleTimer(__CFRunLoopTimer* timer);
+void unscheduleTimer(__CFRunLoopTimer* timer);
 /// Unschedules every timer of `loop`: the thread that ran it is ending.
-void UnscheduleEverything(__CFRunLoop* loop);
+void unscheduleEverything(__CFRunLoop* loop);
 
 } // namespace auwrap::cf

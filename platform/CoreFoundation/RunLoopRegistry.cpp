@@ -10,11 +10,11 @@ namespace auwrap::cf {
 
 namespace {
 
-void FinalizeRunLoop(CFTypeRef object) {
+void finalizeRunLoop(CFTypeRef object) {
     delete static_cast<const __CFRunLoop*>(object);
 }
 
-const CFClass kRunLoopClass = {"CFRunLoop", kCFRunLoopTypeID, FinalizeRunLoop, nullptr};
+const CFClass kRunLoopClass = {"CFRunLoop", kCFRunLoopTypeID, finalizeRunLoop, nullptr};
 
 /// The calling thread's loop. A plain pointer keeps the hot lookup a single TLS read; the
 /// reaper below, made with the loop, takes the loop down when the thread ends.
@@ -40,14 +40,14 @@ struct MainLoop {
 
 MainLoop gMain;
 
-bool IsMainThread() {
+bool isMainThread() {
     // Two system calls: asked once per thread.
     thread_local const bool isMain = gettid() == getpid();
     return isMain;
 }
 
-void TakeDown(__CFRunLoop* loop) {
-    UnscheduleEverything(loop);
+void takeDown(__CFRunLoop* loop) {
+    unscheduleEverything(loop);
     CFRelease(loop);
 }
 
@@ -58,18 +58,18 @@ struct LoopReaper {
         tLoopTornDown = true;
         if (loop == nullptr)
             return;
-        if (IsMainThread()) {
+        if (isMainThread()) {
             const std::lock_guard<std::mutex> lock(gMain.mutex);
             gMain.loop = nullptr;
             gMain.ended = true;
         }
-        TakeDown(loop);
+        takeDown(loop);
     }
 };
 
 thread_local LoopReaper tReaper;
 
-__CFRunLoop* NewLoop() {
+__CFRunLoop* newLoop() {
     auto* loop = new (std::nothrow) __CFRunLoop;
     if (loop == nullptr)
         return nullptr;
@@ -85,7 +85,7 @@ __CFRunLoop* NewLoop() {
 }
 
 /// Makes `loop` the calling thread's (it brings the thread's one reference).
-__CFRunLoop* Adopt(__CFRunLoop* loop) {
+__CFRunLoop* adopt(__CFRunLoop* loop) {
     if (loop == nullptr)
         return nullptr;
     (void)&tReaper; // the first use of the reaper arms it for this thread
@@ -94,25 +94,25 @@ __CFRunLoop* Adopt(__CFRunLoop* loop) {
 }
 
 /// The calling thread's loop, making or adopting it when `make` is set.
-__CFRunLoop* LoopOfCallingThread(bool make) {
+__CFRunLoop* loopOfCallingThread(bool make) {
     if (tLoop != nullptr || tLoopTornDown)
         return tLoop;
-    if (IsMainThread()) {
+    if (isMainThread()) {
         const std::lock_guard<std::mutex> lock(gMain.mutex);
         if (gMain.loop == nullptr && make)
-            gMain.loop = NewLoop();
+            gMain.loop = newLoop();
         if (gMain.loop == nullptr)
             return nullptr;
         gMain.adopted = true;
-        return Adopt(gMain.loop);
+        return adopt(gMain.loop);
     }
-    return make ? Adopt(NewLoop()) : nullptr;
+    return make ? adopt(newLoop()) : nullptr;
 }
 
 } // namespace
 
-bool IsCallingThreadLoop(const __CFRunLoop* loop) {
-    return loop != nullptr && loop == LoopOfCallingThread(false);
+bool isCallingThreadLoop(const __CFRunLoop* loop) {
+    return loop != nullptr && loop == loopOfCallingThread(false);
 }
 
 } // namespace auwrap::cf
@@ -129,14 +129,14 @@ CFTypeID CFRunLoopGetTypeID(void) {
 }
 
 CFRunLoopRef CFRunLoopGetCurrent(void) {
-    return LoopOfCallingThread(true);
+    return loopOfCallingThread(true);
 }
 
 CFRunLoopRef CFRunLoopGetMain(void) {
-    if (IsMainThread())
-        return LoopOfCallingThread(true);
+    if (isMainThread())
+        return loopOfCallingThread(true);
     const std::lock_guard<std::mutex> lock(gMain.mutex);
     if (gMain.loop == nullptr && !gMain.ended)
-        gMain.loop = NewLoop();
+        gMain.loop = newLoop();
     return gMain.loop;
 }

@@ -4,7 +4,7 @@ namespace auwrap::cf {
 
 namespace {
 
-bool IsContinuation(unsigned char byte) {
+bool isContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
 }
 
@@ -17,7 +17,7 @@ struct SequenceShape {
     unsigned char secondMax;
 };
 
-SequenceShape ShapeOf(unsigned char lead) {
+SequenceShape shapeOf(unsigned char lead) {
     if (lead < 0x80)
         return {1, 0, 0};
     if (lead >= 0xC2 && lead <= 0xDF)
@@ -37,7 +37,7 @@ SequenceShape ShapeOf(unsigned char lead) {
     return {0, 0, 0};
 }
 
-void AppendCodePoint(std::string& out, char32_t c) {
+void appendCodePoint(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
     } else if (c < 0x800) {
@@ -57,11 +57,11 @@ void AppendCodePoint(std::string& out, char32_t c) {
 
 } // namespace
 
-bool IsValidUtf8(std::string_view bytes) {
+bool isValidUtf8(std::string_view bytes) {
     size_t i = 0;
     while (i < bytes.size()) {
         const auto lead = static_cast<unsigned char>(bytes[i]);
-        const SequenceShape shape = ShapeOf(lead);
+        const SequenceShape shape = shapeOf(lead);
         if (shape.length == 0 || bytes.size() - i < static_cast<size_t>(shape.length))
             return false;
         if (shape.length > 1) {
@@ -69,7 +69,7 @@ bool IsValidUtf8(std::string_view bytes) {
             if (second < shape.secondMin || second > shape.secondMax)
                 return false;
             for (int k = 2; k < shape.length; ++k)
-                if (!IsContinuation(static_cast<unsigned char>(bytes[i + k])))
+                if (!isContinuation(static_cast<unsigned char>(bytes[i + k])))
                     return false;
         }
         i += static_cast<size_t>(shape.length);
@@ -77,7 +77,7 @@ bool IsValidUtf8(std::string_view bytes) {
     return true;
 }
 
-std::string Utf8FromUtf16(const uint16_t* units, size_t count) {
+std::string utf8FromUtf16(const uint16_t* units, size_t count) {
     constexpr char32_t kReplacement = 0xFFFD;
     std::string out;
     out.reserve(count * 3);
@@ -85,12 +85,12 @@ std::string Utf8FromUtf16(const uint16_t* units, size_t count) {
         const char32_t unit = units[i];
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 &&
             units[i + 1] <= 0xDFFF) {
-            AppendCodePoint(out, 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+            appendCodePoint(out, 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00));
             ++i;
         } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            AppendCodePoint(out, kReplacement);
+            appendCodePoint(out, kReplacement);
         } else {
-            AppendCodePoint(out, unit);
+            appendCodePoint(out, unit);
         }
     }
     return out;

@@ -15,7 +15,7 @@ struct WideLiteralTable {
     std::unordered_map<const __CFString*, std::string> utf8;
 };
 
-WideLiteralTable& Table() {
+WideLiteralTable& wideLiterals() {
     // Never destroyed: literals live until the process ends, so their copies must outlive
     // every static destructor that might still read one.
     static auto* table = new WideLiteralTable;
@@ -24,12 +24,12 @@ WideLiteralTable& Table() {
 
 } // namespace
 
-std::string_view Utf8OfWideLiteral(const __CFString* literal) {
-    WideLiteralTable& table = Table();
+std::string_view utf8OfWideLiteral(const __CFString* literal) {
+    WideLiteralTable& table = wideLiterals();
     const std::lock_guard<std::mutex> lock(table.mutex);
     auto [entry, inserted] = table.utf8.try_emplace(literal);
     if (inserted)
-        entry->second = Utf8FromUtf16(reinterpret_cast<const uint16_t*>(literal->bytes),
+        entry->second = utf8FromUtf16(reinterpret_cast<const uint16_t*>(literal->bytes),
                                       static_cast<size_t>(literal->length));
     return entry->second;
 }
