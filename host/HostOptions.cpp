@@ -53,7 +53,12 @@ std::optional<int> parseHostOptions(int argc, char** argv, HostOptions& options)
     app.add_flag("--json", options.json, "Report as JSON instead of text");
     app.add_option("--trace", options.tracePath,
                    "Write a timeline of the run (Chrome trace-event JSON) to this file")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(CLI::Validator(
+            [](const std::string& path) {
+                return path.empty() ? std::string("must name a file") : std::string();
+            },
+            "FILE"));
     app.add_flag("--manual-clock", options.manualClock,
                  "Run on the manual clock: exact and instant (for tests)");
     try {

@@ -9,7 +9,6 @@
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <stdint.h>
-#include <vector>
 
 enum class TimelineEventKind { open, close, idle, rectChange, tick, refit };
 
@@ -23,11 +22,18 @@ struct TimelineEvent {
     Box rect;
 };
 
+/// Where the observer's events go, as they happen.
+class TimelineSink {
+public:
+    virtual ~TimelineSink() = default;
+    virtual void record(const TimelineEvent& event) = 0;
+};
+
 class RunObserver {
 public:
-    /// With `recordTimeline` every event is kept for the trace; without, refits are only
-    /// counted. Time is taken from the run loop's clock, manual or real.
-    explicit RunObserver(bool recordTimeline);
+    /// Every event goes to `timeline` when there is one; without, refits are only counted.
+    /// Time is taken from the run loop's clock, manual or real.
+    explicit RunObserver(TimelineSink* timeline);
     ~RunObserver();
     RunObserver(const RunObserver&) = delete;
     RunObserver& operator=(const RunObserver&) = delete;
@@ -39,7 +45,6 @@ public:
 
     /// Frame changes of views.
     uint64_t refits() const { return refitCount; }
-    const std::vector<TimelineEvent>& timeline() const { return events; }
 
     /// Called for every frame change of a view while the observer watches.
     void frameChanged(const void* view, const Box& frame);
@@ -48,11 +53,10 @@ private:
     static void editorEvent(void* context, DemoEffectEvent event, const DemoEffectMonitor* monitor);
     void record(TimelineEventKind kind, const void* view, const Box& rect);
 
-    bool recording;
+    TimelineSink* sink;
     CFAbsoluteTime origin;
     uint64_t refitCount = 0;
     /// The notification centre's observer, an Objective-C object; null while not watching.
     void* frameWatcher = nullptr;
     DemoEffectMonitor* watched = nullptr;
-    std::vector<TimelineEvent> events;
 };

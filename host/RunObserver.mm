@@ -36,8 +36,8 @@ Box boxOf(const DemoEffectRect &rect) {
 
 } // namespace
 
-RunObserver::RunObserver(bool recordTimeline)
-    : recording(recordTimeline), origin(CFAbsoluteTimeGetCurrent()) {}
+RunObserver::RunObserver(TimelineSink *timeline)
+    : sink(timeline), origin(CFAbsoluteTimeGetCurrent()) {}
 
 RunObserver::~RunObserver() { stop(); }
 
@@ -97,6 +97,6 @@ void RunObserver::editorEvent(void *context, DemoEffectEvent event,
 }
 
 void RunObserver::record(TimelineEventKind kind, const void *view, const Box &rect) {
-    if (recording)
-        events.push_back({kind, CFAbsoluteTimeGetCurrent() - origin, view, rect});
+    if (sink != nullptr)
+        sink->record({kind, CFAbsoluteTimeGetCurrent() - origin, view, rect});
 }

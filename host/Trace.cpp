@@ -1,124 +1,183 @@
 #include "Trace.h"
 
-#include "JsonNumber.h"
-
-#include <unordered_map>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 
 namespace {
 
-constexpr int kProcess = 1;
 constexpr int kEditorTrack = 1;
 constexpr int kSharedTimerTrack = 2;
 // Frames of views the host did not make (none are expected) still show, on a track of
 // their own.
 constexpr int kOtherViewsTrack = 3;
 constexpr int kFirstViewTrack = 10;
+// Big enough that the kernel sees a few writes a second even in the busiest run.
+constexpr size_t kBufferBytes = 1 << 20;
 
-nlohmann::ordered_json trackName(int track, const std::string& name) {
-    return {{"name", "thread_name"}, {"ph", "M"}, {"pid", kProcess},
-            {"tid", track},          {"ts", 0},   {"args", {{"name", name}}}};
+// Whole numbers print as integers (a frame of 440 reads "440"), others in the shortest form
+// that reads back as the same double.
+void appendNumber(std::string& out, double value) {
+    char digits[32];
+    const bool whole =
+        std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 9.0e15;
+    const std::to_chars_result written =
+        whole ? std::to_chars(digits, digits + sizeof(digits), static_cast<int64_t>(value))
+              : std::to_chars(digits, digits + sizeof(digits), value);
+    out.append(digits, written.ptr);
 }
 
-nlohmann::ordered_json rectJson(const Box& rect) {
-    return {jsonNumber(rect[0]), jsonNumber(rect[1]), jsonNumber(rect[2]), jsonNumber(rect[3])};
+void appendBox(std::string& out, const Box& box) {
+    out += '[';
+    for (size_t index = 0; index < box.size(); ++index) {
+        if (index > 0)
+            out += ',';
+        appendNumber(out, box[index]);
+    }
+    out += ']';
 }
 
-class TraceBuilder {
-public:
-    explicit TraceBuilder(const std::vector<const void*>& views) {
-        for (size_t index = 0; index < views.size(); ++index)
-            viewIndex.emplace(views[index], static_cast<int>(index));
-        events.push_back({{"name", "process_name"},
-                          {"ph", "M"},
-                          {"pid", kProcess},
-                          {"ts", 0},
-                          {"args", {{"name", "auwrap-host"}}}});
-        events.push_back(trackName(kEditorTrack, "editor"));
-        events.push_back(trackName(kSharedTimerTrack, "shared timer"));
-        events.push_back(trackName(kOtherViewsTrack, "other views"));
-        for (size_t index = 0; index < views.size(); ++index)
-            events.push_back(trackName(kFirstViewTrack + static_cast<int>(index),
-                                       "view " + std::to_string(index)));
-    }
-
-    void add(const TimelineEvent& event) {
-        switch (event.kind) {
-        case TimelineEventKind::open:
-            events.push_back(
-                instant("open", kEditorTrack, event, {{"view", viewJson(event.view)}}));
-            break;
-        case TimelineEventKind::close:
-            events.push_back(
-                instant("close", kEditorTrack, event, nlohmann::ordered_json::object()));
-            break;
-        case TimelineEventKind::idle:
-            events.push_back(
-                instant("idle", kEditorTrack, event, nlohmann::ordered_json::object()));
-            break;
-        case TimelineEventKind::rectChange:
-            events.push_back(
-                instant("rect change", kEditorTrack, event, {{"rect", rectJson(event.rect)}}));
-            events.push_back(
-                {{"name", "editor size"},
-                 {"ph", "C"},
-                 {"pid", kProcess},
-                 {"tid", kEditorTrack},
-                 {"ts", microseconds(event)},
-                 {"args",
-                  {{"width", jsonNumber(event.rect[2])}, {"height", jsonNumber(event.rect[3])}}}});
-            break;
-        case TimelineEventKind::tick:
-            events.push_back(
-                instant("tick", kSharedTimerTrack, event, nlohmann::ordered_json::object()));
-            break;
-        case TimelineEventKind::refit: {
-            const auto found = viewIndex.find(event.view);
-            const int track =
-                found == viewIndex.end() ? kOtherViewsTrack : kFirstViewTrack + found->second;
-            events.push_back(
-                instant("refit", track, event,
-                        {{"view", viewJson(event.view)}, {"frame", rectJson(event.rect)}}));
-            break;
-        }
-        }
-    }
-
-    nlohmann::ordered_json finish() {
-        return {{"traceEvents", std::move(events)}, {"displayTimeUnit", "ms"}};
-    }
-
-private:
-    static double microseconds(const TimelineEvent& event) { return event.seconds * 1.0e6; }
-
-    nlohmann::ordered_json instant(const char* name, int track, const TimelineEvent& event,
-                                   nlohmann::ordered_json args) const {
-        return {{"name", name},
-                {"cat", "auwrap"},
-                {"ph", "i"},
-                {"s", "t"},
-                {"pid", kProcess},
-                {"tid", track},
-                {"ts", microseconds(event)},
-                {"args", std::move(args)}};
-    }
-
-    nlohmann::ordered_json viewJson(const void* view) const {
-        const auto found = viewIndex.find(view);
-        if (found == viewIndex.end())
-            return nullptr;
-        return found->second;
-    }
-
-    std::unordered_map<const void*, int> viewIndex;
-    nlohmann::ordered_json events = nlohmann::ordered_json::array();
-};
+std::string trackName(int track, const std::string& name) {
+    return R"({"name":"thread_name","ph":"M","pid":1,"tid":)" + std::to_string(track) +
+           R"(,"ts":0,"args":{"name":")" + name + R"("}})";
+}
 
 } // namespace
 
-nlohmann::ordered_json traceJson(const std::vector<TimelineEvent>& events,
-                                 const std::vector<const void*>& views) {
-    TraceBuilder builder(views);
-    for (const TimelineEvent& event : events)
-        builder.add(event);
-    return builder.finish();
+TraceWriter::~TraceWriter() {
+    if (file != nullptr)
+        std::fclose(file);
+}
+
+bool TraceWriter::open(const std::string& tracePath, std::string& error) {
+    path = tracePath;
+    file = std::fopen(path.c_str(), "w");
+    if (file == nullptr) {
+        error = "cannot write the trace to " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::setvbuf(file, nullptr, _IOFBF, kBufferBytes);
+    write(R"({"traceEvents":[{"name":"process_name","ph":"M","pid":1,"ts":0,)"
+          R"("args":{"name":"auwrap-host"}})");
+    write(",\n" + trackName(kEditorTrack, "editor"));
+    write(",\n" + trackName(kSharedTimerTrack, "shared timer"));
+    write(",\n" + trackName(kOtherViewsTrack, "other views"));
+    if (std::fflush(file) != 0 || std::ferror(file)) {
+        error = "cannot write the trace to " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+void TraceWriter::nameViews(const std::vector<const void*>& views) {
+    for (size_t index = 0; index < views.size(); ++index) {
+        viewIndex.emplace(views[index], static_cast<int>(index));
+        write(",\n" + trackName(kFirstViewTrack + static_cast<int>(index),
+                                "view " + std::to_string(index)));
+    }
+    viewsNamed = true;
+    for (const TimelineEvent& event : beforeViews)
+        writeEvent(event);
+    beforeViews.clear();
+    beforeViews.shrink_to_fit();
+}
+
+void TraceWriter::record(const TimelineEvent& event) {
+    if (viewsNamed)
+        writeEvent(event);
+    else
+        beforeViews.push_back(event);
+}
+
+bool TraceWriter::finish(std::string& error) {
+    if (!viewsNamed)
+        nameViews({});
+    write("\n],\"displayTimeUnit\":\"ms\"}\n");
+    const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
+    const int flushError = errno;
+    const bool closed = std::fclose(file) == 0;
+    file = nullptr;
+    if (flushed && closed)
+        return true;
+    error =
+        "cannot write the trace to " + path + ": " + std::strerror(flushed ? errno : flushError);
+    return false;
+}
+
+void TraceWriter::write(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), file);
+}
+
+int TraceWriter::trackOf(const void* view) const {
+    const auto found = viewIndex.find(view);
+    return found == viewIndex.end() ? -1 : found->second;
+}
+
+void TraceWriter::writeEvent(const TimelineEvent& event) {
+    const char* name = "";
+    int track = kEditorTrack;
+    switch (event.kind) {
+    case TimelineEventKind::open:
+        name = "open";
+        break;
+    case TimelineEventKind::close:
+        name = "close";
+        break;
+    case TimelineEventKind::idle:
+        name = "idle";
+        break;
+    case TimelineEventKind::rectChange:
+        name = "rect change";
+        break;
+    case TimelineEventKind::tick:
+        name = "tick";
+        track = kSharedTimerTrack;
+        break;
+    case TimelineEventKind::refit: {
+        name = "refit";
+        const int index = trackOf(event.view);
+        track = index < 0 ? kOtherViewsTrack : kFirstViewTrack + index;
+        break;
+    }
+    }
+    const double microseconds = event.seconds * 1.0e6;
+
+    line.assign(",\n{\"name\":\"");
+    line += name;
+    line += R"(","cat":"auwrap","ph":"i","s":"t","pid":1,"tid":)";
+    line += std::to_string(track);
+    line += ",\"ts\":";
+    appendNumber(line, microseconds);
+    line += ",\"args\":{";
+    const auto appendView = [&] {
+        const int index = trackOf(event.view);
+        line += "\"view\":";
+        line += index < 0 ? std::string("null") : std::to_string(index);
+    };
+    if (event.kind == TimelineEventKind::open) {
+        appendView();
+    } else if (event.kind == TimelineEventKind::rectChange) {
+        line += "\"rect\":";
+        appendBox(line, event.rect);
+    } else if (event.kind == TimelineEventKind::refit) {
+        appendView();
+        line += ",\"frame\":";
+        appendBox(line, event.rect);
+    }
+    line += "}}";
+    if (event.kind == TimelineEventKind::rectChange) {
+        // The editor's size as a counter track beside its events.
+        line += R"(,
+{"name":"editor size","ph":"C","pid":1,"tid":)";
+        line += std::to_string(kEditorTrack);
+        line += ",\"ts\":";
+        appendNumber(line, microseconds);
+        line += ",\"args\":{\"width\":";
+        appendNumber(line, event.rect[2]);
+        line += ",\"height\":";
+        appendNumber(line, event.rect[3]);
+        line += "}}";
+    }
+    write(line);
 }

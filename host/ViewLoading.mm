@@ -1,14 +1,21 @@
 #import "ViewLoading.h"
 
+#include "MessageText.h"
+
 #include <AUWrapPlatform/ComponentBundle.h>
+#include <AUWrapPlatform/LoadableExecutable.h>
 
 #include <limits.h>
 #include <objc/runtime.h>
+
+#include <cstring>
 
 namespace {
 
 // What the views are asked for; the demo's views take their size from the editor anyway.
 const NSSize kPreferredViewSize = {400, 300};
+// Far longer than any class name; a longer one is a component's fault.
+constexpr size_t kMaxClassNameBytes = 1024;
 
 std::string stringOf(CFStringRef string) {
     const char *bytes =
@@ -16,11 +23,15 @@ std::string stringOf(CFStringRef string) {
     return bytes != nullptr ? bytes : "";
 }
 
+// Room for paths longer than the system takes, so that such a path is told apart from none.
 std::string pathOf(CFURLRef url) {
-    UInt8 path[PATH_MAX];
-    if (url == nullptr || !CFURLGetFileSystemRepresentation(url, true, path, sizeof(path)))
+    std::string path(4 * PATH_MAX, '\0');
+    if (url == nullptr ||
+        !CFURLGetFileSystemRepresentation(url, true, reinterpret_cast<UInt8 *>(path.data()),
+                                          static_cast<CFIndex>(path.size())))
         return {};
-    return reinterpret_cast<const char *>(path);
+    path.resize(std::strlen(path.c_str()));
+    return path;
 }
 
 // The property's two references belong to the reader.
@@ -46,6 +57,39 @@ bool readCocoaViewInfo(AudioUnit unit, CocoaViewInfo &info, std::string &error) 
         CFRelease(answer.mCocoaAUViewClass[0]);
     if (info.bundlePath.empty() || info.factoryClassName.empty()) {
         error = "the audio unit's Cocoa view lacks a bundle location or a class name";
+        return false;
+    }
+    if (info.bundlePath.size() >= PATH_MAX) {
+        error = "the audio unit's Cocoa view bundle path is too long (" +
+                std::to_string(info.bundlePath.size()) + " bytes; the system takes " +
+                std::to_string(PATH_MAX - 1) + ")";
+        return false;
+    }
+    if (info.factoryClassName.size() > kMaxClassNameBytes) {
+        error = "the audio unit's Cocoa view class name is longer than " +
+                std::to_string(kMaxClassNameBytes) + " bytes";
+        return false;
+    }
+    return true;
+}
+
+// The executable a bundle names is loaded only if it lies in the bundle and holds all that
+// its headers promise; see <AUWrapPlatform/LoadableExecutable.h>.
+bool checkBundleExecutable(NSBundle *bundle, const std::string &bundlePath, std::string &error) {
+    NSString *executable = [[bundle executablePath] stringByStandardizingPath];
+    NSString *folder =
+        [[[bundle bundlePath] stringByStandardizingPath] stringByAppendingString:@"/"];
+    if (executable == nil || ![executable hasPrefix:folder]) {
+        error = "cannot load view bundle " + bundlePath +
+                (executable == nil ? ": it names no executable"
+                                   : ": its executable lies outside it: " +
+                                         quotedForMessage([executable UTF8String]));
+        return false;
+    }
+    char fault[512];
+    if (!AUWrapCheckLoadableExecutable([executable fileSystemRepresentation], fault,
+                                       sizeof(fault))) {
+        error = "cannot load view bundle " + bundlePath + ": " + fault;
         return false;
     }
     return true;
@@ -102,6 +146,8 @@ bool loadViewFactoryClass(AudioUnit unit, Class &factoryClass, std::string &erro
         error = "no view bundle at " + info.bundlePath;
         return false;
     }
+    if (!checkBundleExecutable(bundle, info.bundlePath, error))
+        return false;
     if (![bundle load]) {
         error = "cannot load view bundle " + info.bundlePath;
         return false;
@@ -109,11 +155,13 @@ bool loadViewFactoryClass(AudioUnit unit, Class &factoryClass, std::string &erro
     factoryClass =
         [bundle classNamed:[NSString stringWithUTF8String:info.factoryClassName.c_str()]];
     if (factoryClass == Nil) {
-        error = "no class " + info.factoryClassName + " in view bundle " + info.bundlePath;
+        error = "no class " + quotedForMessage(info.factoryClassName) + " in view bundle " +
+                info.bundlePath;
         return false;
     }
     if (![factoryClass conformsToProtocol:registeredViewProtocol()]) {
-        error = "class " + info.factoryClassName + " does not adopt AUCocoaUIBase";
+        error =
+            "class " + quotedForMessage(info.factoryClassName) + " does not adopt AUCocoaUIBase";
         return false;
     }
     return true;

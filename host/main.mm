@@ -14,8 +14,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
 #include <iostream>
+#include <unistd.h>
 
 namespace {
 
@@ -42,7 +43,7 @@ class InstanceScope {
     AudioUnit &instance;
 };
 
-int showViews(const HostOptions &options, std::ostream *trace) {
+int showViews(const HostOptions &options, TraceWriter *trace) {
     RunReport report;
     report.componentPath = options.componentPath;
     report.views = options.views;
@@ -52,7 +53,7 @@ int showViews(const HostOptions &options, std::ostream *trace) {
     InstanceScope instanceScope(unit);
     // Made after the instance's scope, so that on every way out it stops watching the
     // instance's monitor before the instance goes.
-    RunObserver observer(trace != nullptr);
+    RunObserver observer(trace);
     std::string error;
     if (!instantiateFirstComponent(options.componentPath, unit, report.componentName, error))
         return fail(error);
@@ -72,17 +73,16 @@ int showViews(const HostOptions &options, std::ostream *trace) {
     if (!made)
         return fail(error);
     NSView *contentView = showInContentView(views);
+    if (trace != nullptr)
+        trace->nameViews(std::vector<const void *>(views.begin(), views.end()));
 
     const CFAbsoluteTime start = CFAbsoluteTimeGetCurrent();
     auto run = [&] { CFRunLoopRunInMode(kCFRunLoopDefaultMode, options.seconds, false); };
     const std::string raisedInRun = runGuarded(run);
     report.elapsedSeconds = CFAbsoluteTimeGetCurrent() - start;
 
-    std::vector<const void *> viewIds;
-    for (NSView *view : views) {
+    for (NSView *view : views)
         report.viewFrames.push_back(boxOf([view frame]));
-        viewIds.push_back(view);
-    }
     // Releasing the views closes the editor, which the monitor still sees; it goes with the
     // instance, so it is read before that.
     auto close = [&] { closeContentView(contentView, views); };
@@ -96,27 +96,27 @@ int showViews(const HostOptions &options, std::ostream *trace) {
     if (monitor != nullptr)
         report.editor = readEditorCounters(*monitor);
 
-    if (options.json)
-        std::cout << reportJsonText(report);
-    else
-        std::cout << reportText(report);
-    if (trace != nullptr) {
-        *trace << traceJson(observer.timeline(), viewIds).dump() << '\n';
-        trace->flush();
-        if (!*trace)
-            return fail("cannot write the trace to " + options.tracePath);
-    }
-    return 0;
+    std::string traceError;
+    const bool traced = trace == nullptr || trace->finish(traceError);
+    std::cout << (options.json ? reportJsonText(report) : reportText(report));
+    std::cout.flush();
+    if (!std::cout)
+        return fail(std::string("cannot write the report to standard output: ") +
+                    std::strerror(errno));
+    return traced ? 0 : fail(traceError);
 }
 
 int runHost(const HostOptions &options) {
-    // Opened first, so that an unwritable path is known before anything runs.
-    std::ofstream trace;
+    // A closed standard output is known before anything runs; and a file opened below must
+    // not take its place and receive the report.
+    if (fcntl(STDOUT_FILENO, F_GETFL) == -1)
+        return fail("standard output is closed: there is nowhere to write the report");
+    // Opened first, so that a trace that cannot be written is known before anything runs.
+    TraceWriter trace;
     if (!options.tracePath.empty()) {
-        trace.open(options.tracePath, std::ios::out | std::ios::trunc);
-        if (!trace)
-            return fail("cannot write the trace to " + options.tracePath + ": " +
-                        std::strerror(errno));
+        std::string error;
+        if (!trace.open(options.tracePath, error))
+            return fail(error);
     }
     // Installed before the first timer is made; every timer is gone again when it goes.
     if (options.manualClock)

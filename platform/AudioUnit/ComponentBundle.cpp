@@ -4,8 +4,14 @@
 #include <AudioUnit/AUComponent.h>
 #include <CoreFoundation/CFString.h>
 
+#include <AUWrapPlatform/LoadableExecutable.h>
+
 #include <dlfcn.h>
+#include <limits.h>
+#include <link.h>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <optional>
@@ -19,14 +25,43 @@ struct Failure {
     std::string message;
 };
 
-bool isFolder(const std::string& path) {
+// What stat says of a path: 0 for a match, or the errno that explains why not (ENOTDIR
+// or EISDIR for an entry of the other kind).
+int statKind(const std::string& path, bool folder) {
     struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (stat(path.c_str(), &info) != 0)
+        return errno;
+    if (folder)
+        return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+    return S_ISREG(info.st_mode) ? 0 : EISDIR;
 }
 
-bool isFile(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+// A path the system cannot take is said to be too long, not to be missing.
+Failure missing(const std::string& what, const std::string& path, int error) {
+    if (error == ENAMETOOLONG)
+        return {kAudio_FileNotFoundError, "path too long (" + std::to_string(path.size()) +
+                                              " bytes; the system takes " +
+                                              std::to_string(PATH_MAX - 1) + "): " + path};
+    return {kAudio_FileNotFoundError, what + path};
+}
+
+// The factory must be a function of the component's own executable: dlsym also finds what
+// the executable's libraries define, the C library's functions and data among them.
+void* ownFactoryFunction(void* library, const std::string& name) {
+    void* const symbol = dlsym(library, name.c_str());
+    if (symbol == nullptr)
+        return nullptr;
+    link_map* own = nullptr;
+    link_map* found = nullptr;
+    Dl_info info;
+    void* entry = nullptr;
+    if (dlinfo(library, RTLD_DI_LINKMAP, &own) != 0 ||
+        dladdr1(symbol, &info, reinterpret_cast<void**>(&found), RTLD_DL_LINKMAP) == 0 ||
+        dladdr1(symbol, &info, &entry, RTLD_DL_SYMENT) == 0 ||
+        found != own || entry == nullptr)
+        return nullptr;
+    const unsigned type = ELF64_ST_TYPE(static_cast<const ElfW(Sym)*>(entry)->st_info);
+    return type == STT_FUNC || type == STT_GNU_IFUNC ? symbol : nullptr;
 }
 
 CFStringRef makeString(const std::string& text) {
@@ -39,12 +74,12 @@ std::optional<Failure> registerBundle(std::string bundle, AudioComponent* outFir
     while (bundle.size() > 1 && bundle.back() == '/') {
         bundle.pop_back();
     }
-    if (!isFolder(bundle)) {
-        return Failure{kAudio_FileNotFoundError, "no such folder: " + bundle};
+    if (const int error = statKind(bundle, true)) {
+        return missing("no such folder: ", bundle, error);
     }
     const std::string infoPlist = bundle + "/Resources/Info.plist";
-    if (!isFile(infoPlist)) {
-        return Failure{kAudio_FileNotFoundError, "no Info.plist: " + infoPlist};
+    if (const int error = statKind(infoPlist, false)) {
+        return missing("no Info.plist: ", infoPlist, error);
     }
     std::string error;
     const std::optional<auwrap::ComponentManifest> manifest =
@@ -53,9 +88,13 @@ std::optional<Failure> registerBundle(std::string bundle, AudioComponent* outFir
         return Failure{kAudioUnitErr_InvalidFile, error};
     }
 
+    const std::string executable = bundle + "/" + manifest->executableName;
+    char fault[512];
+    if (!AUWrapCheckLoadableExecutable(executable.c_str(), fault, sizeof(fault))) {
+        return Failure{kAudioUnitErr_InvalidFile, "cannot load " + executable + ": " + fault};
+    }
     // Never closed: a loaded executable may have registered Objective-C classes, which
     // cannot be unregistered, and components are never unregistered either.
-    const std::string executable = bundle + "/" + manifest->executableName;
     void* const library = dlopen(executable.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         const char* reason = dlerror();
@@ -64,10 +103,10 @@ std::optional<Failure> registerBundle(std::string bundle, AudioComponent* outFir
     }
     std::vector<AudioComponentFactoryFunction> factories;
     for (const auwrap::ComponentManifestEntry& entry : manifest->components) {
-        void* const symbol = dlsym(library, entry.factorySymbol.c_str());
+        void* const symbol = ownFactoryFunction(library, entry.factorySymbol);
         if (symbol == nullptr) {
             return Failure{kAudioUnitErr_InvalidFile,
-                           "no factory '" + entry.factorySymbol + "' in " + executable};
+                           "no factory function '" + entry.factorySymbol + "' in " + executable};
         }
         factories.push_back(reinterpret_cast<AudioComponentFactoryFunction>(symbol));
     }

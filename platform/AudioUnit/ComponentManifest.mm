@@ -2,8 +2,12 @@
 
 #import <Foundation/Foundation.h>
 
+#include <climits>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <sys/stat.h>
 
 namespace auwrap {
 namespace {
@@ -23,10 +27,45 @@ std::optional<OSType> fourCharCode(const std::string &text) {
     return code;
 }
 
+// What a component's Info.plist may hold: far more than any real one does, and little enough
+// that a hostile one costs nothing to read and makes no message unreadable.
+constexpr size_t kMaxPlistBytes = 1 << 20;
+constexpr NSUInteger kMaxComponents = 256;
+constexpr size_t kMaxTextBytes = 1024;
+
+// A value from the file as it may appear in a message: printable ASCII as it is, other bytes
+// escaped, and long ones cut.
+std::string quoted(const std::string &text) {
+    constexpr size_t kShown = 64;
+    std::string shown = "\"";
+    for (size_t index = 0; index < text.size() && index < kShown; ++index) {
+        const unsigned char c = static_cast<unsigned char>(text[index]);
+        if (c >= ' ' && c <= '~' && c != '"' && c != '\\') {
+            shown += static_cast<char>(c);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof(escaped), "\\x%02x", c);
+            shown += escaped;
+        }
+    }
+    return shown + (text.size() > kShown ? "\"..." : "\"");
+}
+
 // A property list says what it likes; every value is checked for its kind before use.
-NSString *stringFor(NSDictionary *dictionary, const char *key) {
+// Answers why a string cannot be had for `key`, or nothing when `out` holds it.
+std::optional<std::string> readText(NSDictionary *dictionary, const char *key, std::string &out) {
     id value = [dictionary objectForKey:[NSString stringWithUTF8String:key]];
-    return [value isKindOfClass:[NSString class]] && [value length] > 0 ? value : nil;
+    if (![value isKindOfClass:[NSString class]] || [value length] == 0)
+        return std::string("no '") + key + "' string";
+    // Text a binary property list holds as UTF-16 may have no UTF-8 form (a lone surrogate).
+    const char *bytes = [value UTF8String];
+    if (bytes == nullptr)
+        return std::string("'") + key + "' is not valid text";
+    if (std::strlen(bytes) > kMaxTextBytes)
+        return std::string("'") + key + "' is longer than " + std::to_string(kMaxTextBytes) +
+               " bytes";
+    out = bytes;
+    return std::nullopt;
 }
 
 // Integers only: a real or a boolean is no version.
@@ -63,12 +102,10 @@ class EntryReader {
     }
 
     bool readString(const char *key, std::string &out) {
-        NSString *text = stringFor(item_, key);
-        if (text == nil) {
-            fail(std::string(": no '") + key + "' string");
+        if (const std::optional<std::string> fault = readText(item_, key, out)) {
+            fail(": " + *fault);
             return false;
         }
-        out = [text UTF8String];
         return true;
     }
 
@@ -79,7 +116,7 @@ class EntryReader {
         }
         const std::optional<OSType> code = fourCharCode(text);
         if (!code) {
-            fail(std::string(": '") + key + "' is not a four-character code: \"" + text + "\"");
+            fail(std::string(": '") + key + "' is not a four-character code: " + quoted(text));
             return false;
         }
         out = *code;
@@ -102,13 +139,14 @@ class EntryReader {
     std::string &error_;
 };
 
-std::optional<ComponentManifest> readManifest(const std::string &path, std::string &error) {
-    NSString *file = [NSString stringWithUTF8String:path.c_str()];
-    NSData *data = file != nil ? [NSData dataWithContentsOfFile:file] : nil;
-    if (data == nil) {
-        error = "unreadable Info.plist: cannot read " + path;
-        return std::nullopt;
-    }
+// The executable lies in the bundle's own folder: a name with a path in it could reach
+// anywhere on the disk.
+bool isPlainFileName(const std::string &name) {
+    return name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.size() <= NAME_MAX;
+}
+
+std::optional<ComponentManifest> readManifest(NSData *data, std::string &error) {
     NSError *parseError = nil;
     id root = [NSPropertyListSerialization propertyListWithData:data
                                                         options:NSPropertyListImmutable
@@ -121,15 +159,23 @@ std::optional<ComponentManifest> readManifest(const std::string &path, std::stri
         return std::nullopt;
     }
     ComponentManifest manifest;
-    NSString *executable = stringFor(root, "CFBundleExecutable");
-    if (executable == nil) {
-        error = "Info.plist: no 'CFBundleExecutable' string";
+    if (const std::optional<std::string> fault =
+            readText(root, "CFBundleExecutable", manifest.executableName)) {
+        error = "Info.plist: " + *fault;
         return std::nullopt;
     }
-    manifest.executableName = [executable UTF8String];
+    if (!isPlainFileName(manifest.executableName)) {
+        error = "Info.plist: 'CFBundleExecutable' must name a file in the bundle's own folder: " +
+                quoted(manifest.executableName);
+        return std::nullopt;
+    }
     id items = [root objectForKey:@"AudioComponents"];
     if (![items isKindOfClass:[NSArray class]] || [items count] == 0) {
         error = "Info.plist: no AudioComponents";
+        return std::nullopt;
+    }
+    if ([items count] > kMaxComponents) {
+        error = "Info.plist: more than " + std::to_string(kMaxComponents) + " AudioComponents";
         return std::nullopt;
     }
     for (NSUInteger index = 0; index < [items count]; ++index) {
@@ -145,13 +191,35 @@ std::optional<ComponentManifest> readManifest(const std::string &path, std::stri
 
 } // namespace
 
-std::optional<ComponentManifest> readComponentManifest(const std::string &infoPlistPath,
-                                                       std::string &error) {
+std::optional<ComponentManifest> readComponentManifestData(const void *bytes, size_t size,
+                                                           std::string &error) {
+    if (size > kMaxPlistBytes) {
+        error = "Info.plist: larger than " + std::to_string(kMaxPlistBytes) + " bytes";
+        return std::nullopt;
+    }
     // The caller need not have a pool of its own: everything autoreleased here goes here.
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
-    std::optional<ComponentManifest> manifest = readManifest(infoPlistPath, error);
+    std::optional<ComponentManifest> manifest =
+        readManifest([NSData dataWithBytes:bytes length:size], error);
     [pool drain];
     return manifest;
+}
+
+std::optional<ComponentManifest> readComponentManifest(const std::string &infoPlistPath,
+                                                       std::string &error) {
+    std::ifstream file(infoPlistPath, std::ios::binary);
+    struct stat info;
+    if (!file || stat(infoPlistPath.c_str(), &info) != 0) {
+        error = "unreadable Info.plist: cannot read " + infoPlistPath;
+        return std::nullopt;
+    }
+    if (static_cast<uint64_t>(info.st_size) > kMaxPlistBytes) {
+        error = "Info.plist: larger than " + std::to_string(kMaxPlistBytes) + " bytes";
+        return std::nullopt;
+    }
+    const std::string contents((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
+    return readComponentManifestData(contents.data(), contents.size(), error);
 }
 
 } // namespace auwrap

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -132,7 +133,7 @@ std::string components(const std::vector<Entry>& entries) {
 
 class BrokenBundleTest : public testing::Test {
 protected:
-    enum class Executable { none, notALibrary, testEffect };
+    enum class Executable { none, notALibrary, testEffect, cutShort };
 
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "auwrap-bundles-XXXXXX").string();
@@ -154,6 +155,9 @@ protected:
             std::ofstream(binary) << "#!/bin/sh\n";
         } else if (executable == Executable::testEffect) {
             fs::create_symlink(TEST_EFFECT_EXECUTABLE, binary);
+        } else if (executable == Executable::cutShort) {
+            fs::copy_file(TEST_EFFECT_EXECUTABLE, binary);
+            fs::resize_file(binary, 4096);
         }
         return bundle.string();
     }
@@ -176,6 +180,12 @@ TEST_F(BrokenBundleTest, EachFaultIsNamedAndRegistersNothing) {
     negativeVersion.version = "<integer>-1</integer>";
     Entry noFactory;
     noFactory.factoryFunction.clear();
+    Entry cLibraryFactory;
+    cLibraryFactory.factoryFunction = "<string>abort</string>";
+    Entry dataFactory;
+    dataFactory.factoryFunction = "<string>environ</string>";
+    Entry longName;
+    longName.name = "<string>" + std::string(1025, 'n') + "</string>";
     Entry unknownFactory;
     unknownFactory.subtype = "<string>Brk2</string>";
     unknownFactory.factoryFunction = "<string>NoSuchFactory</string>";
@@ -223,7 +233,7 @@ TEST_F(BrokenBundleTest, EachFaultIsNamedAndRegistersNothing) {
         {"non-ASCII code", infoPlist(components({nonAsciiCode})), Executable::testEffect,
          kAudioUnitErr_InvalidFile,
          [&](const std::string&) {
-             return Eq(item0 + ": 'manufacturer' is not a four-character code: \"Br\xc3\xa9\"");
+             return Eq(item0 + ": 'manufacturer' is not a four-character code: \"Br\\xc3\\xa9\"");
          }},
         {"no name", infoPlist(components({noName})), Executable::testEffect,
          kAudioUnitErr_InvalidFile,
@@ -249,7 +259,42 @@ TEST_F(BrokenBundleTest, EachFaultIsNamedAndRegistersNothing) {
          [](const std::string& b) { return StartsWith("cannot load " + b + "/Broken: "); }},
         {"unknown factory after a good item", infoPlist(components({good, unknownFactory})),
          Executable::testEffect, kAudioUnitErr_InvalidFile,
-         [](const std::string& b) { return Eq("no factory 'NoSuchFactory' in " + b + "/Broken"); }},
+         [](const std::string& b) {
+             return Eq("no factory function 'NoSuchFactory' in " + b + "/Broken");
+         }},
+        {"executable outside the bundle",
+         infoPlist(components({good}), "<string>../../x/Broken</string>"), Executable::testEffect,
+         kAudioUnitErr_InvalidFile,
+         [](const std::string&) {
+             return Eq("Info.plist: 'CFBundleExecutable' must name a file in the bundle's own "
+                       "folder: \"../../x/Broken\"");
+         }},
+        {"executable cut short", infoPlist(components({good})), Executable::cutShort,
+         kAudioUnitErr_InvalidFile,
+         [](const std::string& b) {
+             return StartsWith("cannot load " + b + "/Broken: cut short: ");
+         }},
+        {"factory from the C library", infoPlist(components({cLibraryFactory})),
+         Executable::testEffect, kAudioUnitErr_InvalidFile,
+         [](const std::string& b) {
+             return Eq("no factory function 'abort' in " + b + "/Broken");
+         }},
+        {"factory is data", infoPlist(components({dataFactory})), Executable::testEffect,
+         kAudioUnitErr_InvalidFile,
+         [](const std::string& b) {
+             return Eq("no factory function 'environ' in " + b + "/Broken");
+         }},
+        {"name too long", infoPlist(components({longName})), Executable::testEffect,
+         kAudioUnitErr_InvalidFile,
+         [&](const std::string&) { return Eq(item0 + ": 'name' is longer than 1024 bytes"); }},
+        {"too many components", infoPlist(components(std::vector<Entry>(257, good))),
+         Executable::testEffect, kAudioUnitErr_InvalidFile,
+         [](const std::string&) { return Eq("Info.plist: more than 256 AudioComponents"); }},
+        {"Info.plist over a megabyte",
+         infoPlist(components({good}) + "<key>Padding</key><string>" + std::string(1 << 20, 'x') +
+                   "</string>"),
+         Executable::testEffect, kAudioUnitErr_InvalidFile,
+         [](const std::string&) { return Eq("Info.plist: larger than 1048576 bytes"); }},
     };
 
     int row = 0;
@@ -294,6 +339,11 @@ TEST_F(BrokenBundleTest, WhatIsNotABundleAtAll) {
               kAudio_ParamError);
     EXPECT_STREQ(error, "no bundle path given");
     EXPECT_EQ(AUWrapRegisterComponentBundle("", nullptr, nullptr, 0), kAudio_ParamError);
+
+    const std::string tooLong = "/" + std::string(PATH_MAX, 'p') + ".component";
+    EXPECT_EQ(AUWrapRegisterComponentBundle(tooLong.c_str(), nullptr, error, sizeof(error)),
+              kAudio_FileNotFoundError);
+    EXPECT_THAT(std::string(error), testing::StartsWith("path too long ("));
 }
 
 TEST_F(BrokenBundleTest, ErrorTextIsCutToTheBuffer) {

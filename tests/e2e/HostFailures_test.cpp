@@ -93,10 +93,10 @@ const UnavailableCase kUnavailable[] = {
     {"ViewBundleMissing", demoAlone, "no view bundle at"},
     {"FactoryClassMissing",
      [](const ScratchFolder&) { return fs::path(FIXTURE_FOLDER "/NoSuchFactory.component"); },
-     "no class NoSuchFactory in view bundle"},
+     "no class \"NoSuchFactory\" in view bundle"},
     {"ClassIsNoViewFactory",
      [](const ScratchFolder&) { return fs::path(FIXTURE_FOLDER "/NotAFactory.component"); },
-     "class AUWrapCocoaView does not adopt AUCocoaUIBase"},
+     "class \"AUWrapCocoaView\" does not adopt AUCocoaUIBase"},
 };
 
 void PrintTo(const UnavailableCase& unavailable, std::ostream* out) {
