@@ -44,6 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, BadUsageTest,
                                            UsageCase{"OverAnHour", {"--seconds", "3600.5"}},
                                            UsageCase{"SecondsNotANumber", {"--seconds", "nan"}},
                                            UsageCase{"UnknownOption", {"--bogus"}},
+                                           UsageCase{"TraceToNoFile", {"--trace", ""}},
                                            UsageCase{"StrayArgument", {"stray"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -171,6 +172,135 @@ TEST(HostFailureTest, ExceptionsFromTheEditorEndTheRunWithTheirName) {
         const std::vector<std::string> lines = run.errLines();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back().rfind(std::string("auwrap-host: ") + c.message, 0), 0u) << run.err;
+    }
+}
+
+// A component or bundle made to hurt: each ends the run with exit 1 and a last line of the
+// host's that says what is wrong, never a crash, a bus error or code run from elsewhere. The
+// platform may say its piece on lines before (GNUstep's property-list reader does).
+struct HostileCase {
+    const char* name;
+    ComponentMaker component;
+    const char* message;
+};
+
+void PrintTo(const HostileCase& hostile, std::ostream* out) {
+    *out << hostile.name;
+}
+
+fs::path demoWithPlist(const ScratchFolder& scratch, const std::string& from,
+                       const std::string& to) {
+    const fs::path component = demoBesideBundle(scratch, [](const fs::path&) {});
+    replaceInFile(component / "Resources/Info.plist", from, to);
+    return component;
+}
+
+fs::path demoWithFactory(const ScratchFolder& scratch, const std::string& factory) {
+    return demoWithPlist(scratch, "<string>DemoEffectFactory</string>",
+                         "<string>" + factory + "</string>");
+}
+
+const HostileCase kHostile[] = {
+    {"FactoryIsACLibraryFunction",
+     [](const ScratchFolder& s) { return demoWithFactory(s, "abort"); },
+     "no factory function 'abort' in"},
+    {"FactoryIsAnotherCLibraryFunction",
+     [](const ScratchFolder& s) { return demoWithFactory(s, "getenv"); },
+     "no factory function 'getenv' in"},
+    {"FactoryIsData", [](const ScratchFolder& s) { return demoWithFactory(s, "environ"); },
+     "no factory function 'environ' in"},
+    {"ComponentExecutableCutShort",
+     [](const ScratchFolder& s) {
+         const fs::path component = demoBesideBundle(s, [](const fs::path&) {});
+         fs::resize_file(component / "DemoEffect", 4096);
+         return component;
+     },
+     "DemoEffect: cut short: its headers name bytes up to"},
+    {"ViewBundleExecutableCutShort",
+     [](const ScratchFolder& s) {
+         return demoBesideBundle(
+             s, [](const fs::path& bundle) { fs::resize_file(bundle / "AUWrapCocoaView", 4096); });
+     },
+     "AUWrapCocoaView.bundle: cut short: its headers name bytes up to"},
+    {"ComponentExecutableOutsideItsBundle",
+     [](const ScratchFolder& s) {
+         return demoWithPlist(s, "<string>DemoEffect</string>",
+                              "<string>../../../x/DemoEffect</string>");
+     },
+     "'CFBundleExecutable' must name a file in the bundle's own folder"},
+    {"ViewBundleExecutableOutsideIt",
+     [](const ScratchFolder& s) {
+         return demoBesideBundle(s, [](const fs::path& bundle) {
+             replaceInFile(bundle / "Resources/Info.plist", "<string>AUWrapCocoaView</string>",
+                           "<string>../../DemoEffect.component/DemoEffect</string>");
+         });
+     },
+     "its executable lies outside it"},
+    {"NameNotUtf8",
+     [](const ScratchFolder& s) {
+         return demoWithPlist(s, "DemoEffect</string>", "Demo\xff\xfe</string>");
+     },
+     "unreadable Info.plist"},
+    {"NameOversized",
+     [](const ScratchFolder& s) {
+         return demoWithPlist(s, "Velmaric: DemoEffect", std::string(5000, 'n'));
+     },
+     "'name' is longer than 1024 bytes"},
+    {"PathLongerThanTheSystemTakes",
+     [](const ScratchFolder& s) { return s.path() / (std::string(5000, 'p') + ".component"); },
+     "path too long (5"},
+};
+
+class HostileInputTest : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileInputTest, EndsWithOneAndSaysWhy) {
+    ScratchFolder scratch;
+    const fs::path component = GetParam().component(scratch);
+    const HostRun run = runHost({"--manual-clock", "--component", component.string()});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.out, "");
+    const std::vector<std::string> lines = run.errLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("auwrap-host: ", 0), 0u) << run.err;
+    EXPECT_NE(lines.back().find(GetParam().message), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bundles, HostileInputTest, ::testing::ValuesIn(kHostile),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Where the report or the trace cannot go: exit 1 and one line on stderr that says why;
+// what can be known before the run (a closed output, a trace file that takes no bytes) is
+// said before anything runs.
+TEST(HostFailureTest, OutputsThatCannotBeWrittenAreSaid) {
+    ScratchFolder scratch;
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        HostOutput output;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"report to a full device",
+         {},
+         HostOutput::full,
+         "auwrap-host: cannot write the report to standard output: No space left on device"},
+        {"standard output closed",
+         {},
+         HostOutput::closed,
+         "auwrap-host: standard output is closed: there is nowhere to write the report"},
+        {"trace to a full device",
+         {"--trace", "/dev/full"},
+         HostOutput::captured,
+         "auwrap-host: cannot write the trace to /dev/full: No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments{"--manual-clock"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const HostRun run = runHost(arguments, c.output);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.errLines(), std::vector<std::string>{c.message});
     }
 }
 

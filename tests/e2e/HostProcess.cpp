@@ -1,11 +1,14 @@
 #include "HostProcess.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 extern char** environ;
@@ -37,19 +40,6 @@ void drain(int outFd, int errFd, std::string& out, std::string& err) {
     }
 }
 
-// The host's stderr is under test: in sanitized builds the leak checker must not add its
-// list of suppressed runtime allocations to it.
-std::vector<std::string> hostEnvironment() {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        std::string variable = *entry;
-        if (variable.rfind("LSAN_OPTIONS=", 0) == 0)
-            variable += ":print_suppressions=0";
-        environment.push_back(variable);
-    }
-    return environment;
-}
-
 } // namespace
 
 std::vector<std::string> HostRun::errLines() const {
@@ -60,7 +50,7 @@ std::vector<std::string> HostRun::errLines() const {
     return lines;
 }
 
-HostRun runHost(const std::vector<std::string>& arguments) {
+HostRun runHost(const std::vector<std::string>& arguments, HostOutput output) {
     HostRun run;
     std::vector<std::string> words{AUWRAP_HOST};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -75,17 +65,17 @@ HostRun runHost(const std::vector<std::string>& arguments) {
         return run;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+    if (output == HostOutput::captured)
+        posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+    else if (output == HostOutput::closed)
+        posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
     for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
         posix_spawn_file_actions_addclose(&actions, fd);
     pid_t child = 0;
-    std::vector<std::string> environment = hostEnvironment();
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(outPipe[1]);
     close(errPipe[1]);
@@ -117,4 +107,16 @@ std::filesystem::path ScratchFolder::copy(const std::filesystem::path& source) c
     const std::filesystem::path target = folder / source.filename();
     std::filesystem::copy(source, target, std::filesystem::copy_options::recursive);
     return target;
+}
+
+void replaceInFile(const std::filesystem::path& path, const std::string& from,
+                   const std::string& to) {
+    std::string text;
+    {
+        std::ifstream in(path, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }

@@ -14,8 +14,17 @@ struct HostRun {
     std::vector<std::string> errLines() const;
 };
 
+/// Where the host's standard output goes: to `HostRun::out`, nowhere (closed), or to a
+/// device that is always full.
+enum class HostOutput { captured, closed, full };
+
 /// Runs auwrap-host with `arguments` and waits for it.
-HostRun runHost(const std::vector<std::string>& arguments);
+HostRun runHost(const std::vector<std::string>& arguments,
+                HostOutput output = HostOutput::captured);
+
+/// Replaces every `from` in the file at `path` with `to`.
+void replaceInFile(const std::filesystem::path& path, const std::string& from,
+                   const std::string& to);
 
 /// A fresh folder, removed with everything in it.
 class ScratchFolder {
