@@ -57,8 +57,7 @@ void* ownFactoryFunction(void* library, const std::string& name) {
     void* entry = nullptr;
     if (dlinfo(library, RTLD_DI_LINKMAP, &own) != 0 ||
         dladdr1(symbol, &info, reinterpret_cast<void**>(&found), RTLD_DL_LINKMAP) == 0 ||
-        dladdr1(symbol, &info, &entry, RTLD_DL_SYMENT) == 0 ||
-        found != own || entry == nullptr)
+        dladdr1(symbol, &info, &entry, RTLD_DL_SYMENT) == 0 || found != own || entry == nullptr)
         return nullptr;
     const unsigned type = ELF64_ST_TYPE(static_cast<const ElfW(Sym)*>(entry)->st_info);
     return type == STT_FUNC || type == STT_GNU_IFUNC ? symbol : nullptr;

@@ -1,5 +1,7 @@
 #include "ComponentManifest.h"
 
+#include "BinaryPropertyListCheck.h"
+
 #import <Foundation/Foundation.h>
 
 #include <climits>
@@ -61,6 +63,9 @@ std::optional<std::string> readText(NSDictionary *dictionary, const char *key, s
     const char *bytes = [value UTF8String];
     if (bytes == nullptr)
         return std::string("'") + key + "' is not valid text";
+    // A C string would end at an embedded NUL, and mean something else than the file says.
+    if (std::strlen(bytes) != [value lengthOfBytesUsingEncoding:NSUTF8StringEncoding])
+        return std::string("'") + key + "' holds a NUL character";
     if (std::strlen(bytes) > kMaxTextBytes)
         return std::string("'") + key + "' is longer than " + std::to_string(kMaxTextBytes) +
                " bytes";
@@ -148,10 +153,17 @@ bool isPlainFileName(const std::string &name) {
 
 std::optional<ComponentManifest> readManifest(NSData *data, std::string &error) {
     NSError *parseError = nil;
-    id root = [NSPropertyListSerialization propertyListWithData:data
-                                                        options:NSPropertyListImmutable
-                                                         format:nullptr
-                                                          error:&parseError];
+    id root = nil;
+    // GNUstep's reader raises, rather than failing, on some malformed binary lists.
+    @try {
+        root = [NSPropertyListSerialization propertyListWithData:data
+                                                         options:NSPropertyListImmutable
+                                                          format:nullptr
+                                                           error:&parseError];
+    } @catch (NSException *exception) {
+        error = "unreadable Info.plist: " + std::string([[exception reason] UTF8String] ?: "");
+        return std::nullopt;
+    }
     if (![root isKindOfClass:[NSDictionary class]]) {
         const char *reason = parseError != nil ? [[parseError description] UTF8String] : nullptr;
         error = "unreadable Info.plist: " +
@@ -196,6 +208,12 @@ std::optional<ComponentManifest> readComponentManifestData(const void *bytes, si
     if (size > kMaxPlistBytes) {
         error = "Info.plist: larger than " + std::to_string(kMaxPlistBytes) + " bytes";
         return std::nullopt;
+    }
+    if (looksLikeBinaryPropertyList(bytes, size)) {
+        if (const std::string fault = binaryPropertyListFault(bytes, size); !fault.empty()) {
+            error = "unreadable Info.plist: binary property list with " + fault;
+            return std::nullopt;
+        }
     }
     // The caller need not have a pool of its own: everything autoreleased here goes here.
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
