@@ -20,7 +20,7 @@ public:
 
     std::string check() {
         if (size < kHeaderBytes + kTrailerBytes)
-            return "too short for a binary property list";
+            return "too short";
         const uint8_t* trailer = data + size - kTrailerBytes;
         offsetSize = trailer[6];
         refSize = trailer[7];

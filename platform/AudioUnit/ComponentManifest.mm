@@ -211,7 +211,7 @@ std::optional<ComponentManifest> readComponentManifestData(const void *bytes, si
     }
     if (looksLikeBinaryPropertyList(bytes, size)) {
         if (const std::string fault = binaryPropertyListFault(bytes, size); !fault.empty()) {
-            error = "unreadable Info.plist: binary property list with " + fault;
+            error = "unreadable Info.plist: binary property list: " + fault;
             return std::nullopt;
         }
     }

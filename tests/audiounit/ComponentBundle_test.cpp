@@ -328,6 +328,46 @@ TEST_F(BrokenBundleTest, ABinaryPropertyListServesAsWellAsXml) {
     EXPECT_EQ(nameOf(first), "Broken: Effect");
 }
 
+// Property lists that GNUstep's reader takes badly: a binary one whose lengths and offsets
+// point past its end (the reader would read there), and text with a NUL in it (the name
+// would end there).
+TEST_F(BrokenBundleTest, PropertyListsMadeToMisleadTheReaderAreRefused) {
+    const std::string binary = binaryPropertyList(infoPlist(components({Entry{}})));
+    ASSERT_EQ(binary.compare(0, 6, "bplist"), 0);
+    std::string objectCountPastItsEnd = binary;
+    objectCountPastItsEnd[objectCountPastItsEnd.size() - 17] = '\x7f';
+    std::string stringPastItsEnd = binary;
+    const size_t factory = stringPastItsEnd.find("TestEffectFactory");
+    ASSERT_NE(factory, std::string::npos);
+    ASSERT_EQ(stringPastItsEnd.compare(factory - 3, 2, "\x5f\x10"), 0) << "a long ASCII string";
+    stringPastItsEnd[factory - 2] = '\x13'; // its length, read as eight bytes
+
+    Entry nameWithNul;
+    nameWithNul.name = std::string("\0<string>Broken</string>", 25);
+    struct Case {
+        const char* what;
+        std::string plist;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"binary, object count past its end", objectCountPastItsEnd,
+         "unreadable Info.plist: binary property list: its offset table lies outside it"},
+        {"binary, string past its end", stringPastItsEnd,
+         "unreadable Info.plist: binary property list: an object runs past its end"},
+        {"text with a NUL", infoPlist(components({nameWithNul})),
+         "Info.plist: AudioComponents[0]: 'name' holds a NUL character"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bundle =
+            makeBundle(std::string(c.what) + ".component", c.plist, Executable::testEffect);
+        char error[512] = "untouched";
+        EXPECT_EQ(AUWrapRegisterComponentBundle(bundle.c_str(), nullptr, error, sizeof(error)),
+                  kAudioUnitErr_InvalidFile);
+        EXPECT_EQ(std::string(error), c.message);
+    }
+}
+
 TEST_F(BrokenBundleTest, WhatIsNotABundleAtAll) {
     const std::string missing = (root_ / "Missing.component").string();
     char error[256] = "untouched";
