@@ -104,11 +104,12 @@ VSTGUI::CMessageResult AUCocoaViewTimer::notify(VSTGUI::CBaseObject *sender, con
     AEffGUIEditor *editor = getEditorFromAU(pumpedAudioUnit);
     if (editor != nullptr && message == VSTGUI::CVSTGUITimer::kMsgTimer) {
         NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
-        [pumpedView retain];
+        // Held by the tick's pool, so that it is let go however the tick ends: an idle that
+        // raises leaves the pool to the host's.
+        [[pumpedView retain] autorelease];
         idleEditor(editor);
         if (AEffGUIEditor *current = getEditorFromAU(pumpedAudioUnit))
             HandleSize(pumpedView, current);
-        [pumpedView release];
         [pool drain];
     }
     return VSTGUI::kMessageNotified;

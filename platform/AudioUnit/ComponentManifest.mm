@@ -144,6 +144,16 @@ class EntryReader {
     std::string &error_;
 };
 
+// After an optional byte order mark and white space, markup.
+bool looksLikeXml(const void *bytes, size_t size) {
+    const auto *text = static_cast<const unsigned char *>(bytes);
+    size_t at = size >= 3 && std::memcmp(text, "\xef\xbb\xbf", 3) == 0 ? 3 : 0;
+    while (at < size &&
+           (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n'))
+        ++at;
+    return at < size && text[at] == '<';
+}
+
 // The executable lies in the bundle's own folder: a name with a path in it could reach
 // anywhere on the disk.
 bool isPlainFileName(const std::string &name) {
@@ -207,6 +217,12 @@ std::optional<ComponentManifest> readComponentManifestData(const void *bytes, si
                                                            std::string &error) {
     if (size > kMaxPlistBytes) {
         error = "Info.plist: larger than " + std::to_string(kMaxPlistBytes) + " bytes";
+        return std::nullopt;
+    }
+    // XML or binary, as every Info.plist is: GNUstep's reader also takes its own older
+    // formats, in which a few hostile bytes make it allocate and fill gigabytes.
+    if (!looksLikeBinaryPropertyList(bytes, size) && !looksLikeXml(bytes, size)) {
+        error = "unreadable Info.plist: neither an XML nor a binary property list";
         return std::nullopt;
     }
     if (looksLikeBinaryPropertyList(bytes, size)) {

@@ -356,6 +356,12 @@ TEST_F(BrokenBundleTest, PropertyListsMadeToMisleadTheReaderAreRefused) {
          "unreadable Info.plist: binary property list: an object runs past its end"},
         {"text with a NUL", infoPlist(components({nameWithNul})),
          "Info.plist: AudioComponents[0]: 'name' holds a NUL character"},
+        // GNUstep's reader takes these six bytes for its own serialised format and fills
+        // gigabytes for them.
+        {"another format", std::string("\0\x06:\xff/>", 6),
+         "unreadable Info.plist: neither an XML nor a binary property list"},
+        {"the text format of old", "{ CFBundleExecutable = Broken; }",
+         "unreadable Info.plist: neither an XML nor a binary property list"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
