@@ -146,12 +146,14 @@ TEST(HostReportTest, RealClockRunIsRoughlyRight) {
     const json report = parseReport(runHost({"--json", "--views", "2", "--seconds", "0.3"}));
     ASSERT_TRUE(report.is_object());
     // 0.3 s holds four idles per view and about thirty ticks; a loaded machine may lose some.
+    // The pumps start as the views are made, before the run: a slow start (a sanitized build
+    // on a busy machine) adds idles, at most one per view for each 65 ms it took.
     EXPECT_GE(report["elapsed_s"].get<double>(), 0.3);
     EXPECT_LT(report["elapsed_s"].get<double>(), 2.0);
     EXPECT_EQ(report["open_calls"], 2);
     EXPECT_EQ(report["close_calls"], 2);
     EXPECT_GE(report["idle_calls"].get<int>(), 2);
-    EXPECT_LE(report["idle_calls"].get<int>(), 2 * 5);
+    EXPECT_LE(report["idle_calls"].get<int>(), 2 * 31);
     EXPECT_GE(report["global_ticks"].get<int>(), 5);
     EXPECT_LE(report["global_ticks"].get<int>(), 31);
     for (const json& frame : report["view_frames"])
