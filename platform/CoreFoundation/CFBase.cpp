@@ -3,6 +3,8 @@
 #include "CFStringInternal.h"
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 
 // Every object is made on the ordinary heap, so the allocator argument carries no
 // information and the default allocator needs no object behind it.
@@ -12,6 +14,12 @@ namespace auwrap::cf {
 
 bool isImmortal(CFTypeRef object) {
     return isConstantString(object);
+}
+
+void fatal(const char* message) {
+    std::fprintf(stderr, "CoreFoundation: %s\n", message);
+    std::fflush(stderr);
+    std::abort();
 }
 
 const CFClass* classOf(CFTypeRef object) {
@@ -27,13 +35,17 @@ const CFClass* classOf(CFTypeRef object) {
 using namespace auwrap::cf;
 
 CFTypeRef CFRetain(CFTypeRef object) {
-    if (object != nullptr && !isImmortal(object))
+    if (object == nullptr)
+        fatal("CFRetain called with NULL");
+    if (!isImmortal(object))
         static_cast<const CFObjectHeader*>(object)->refs.fetch_add(1, std::memory_order_relaxed);
     return object;
 }
 
 void CFRelease(CFTypeRef object) {
-    if (object == nullptr || isImmortal(object))
+    if (object == nullptr)
+        fatal("CFRelease called with NULL");
+    if (isImmortal(object))
         return;
     // acq_rel: the thread that frees the object must see every write made by the threads
     // that released it before.
@@ -44,7 +56,7 @@ void CFRelease(CFTypeRef object) {
 
 CFIndex CFGetRetainCount(CFTypeRef object) {
     if (object == nullptr)
-        return 0;
+        fatal("CFGetRetainCount called with NULL");
     if (isImmortal(object))
         return LONG_MAX;
     return static_cast<CFIndex>(
@@ -53,7 +65,7 @@ CFIndex CFGetRetainCount(CFTypeRef object) {
 
 Boolean CFEqual(CFTypeRef a, CFTypeRef b) {
     if (a == nullptr || b == nullptr)
-        return false;
+        fatal("CFEqual called with NULL");
     if (a == b)
         return true;
     const CFClass* cls = classOf(a);

@@ -32,9 +32,10 @@ typedef struct __CFString* CFMutableStringRef;
 CF_EXPORT extern const CFAllocatorRef kCFAllocatorDefault;
 
 /// Adds a reference and returns the object. Objects made at compile time (CFSTR) are
-/// immortal: retaining or releasing them changes nothing.
+/// immortal: retaining or releasing them changes nothing. NULL given to CFRetain,
+/// CFRelease, CFGetRetainCount or CFEqual stops the process.
 CF_EXPORT CFTypeRef CFRetain(CFTypeRef object);
-/// Drops a reference; the last one destroys the object. Null is ignored.
+/// Drops a reference; the last one destroys the object.
 CF_EXPORT void CFRelease(CFTypeRef object);
 CF_EXPORT CFIndex CFGetRetainCount(CFTypeRef object);
 /// True when both are the same object, or objects of one type with equal contents.

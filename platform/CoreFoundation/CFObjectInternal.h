@@ -38,6 +38,10 @@ struct CFObjectHeader {
     mutable std::atomic<uint32_t> refs{1};
 };
 
+/// Stops the process with `message` on stderr: for misuse that the real platform answers
+/// the same way, where carrying on would only hide the fault.
+[[noreturn]] void fatal(const char* message);
+
 /// The class of `object`, or null for null.
 const CFClass* classOf(CFTypeRef object);
 

@@ -1,7 +1,9 @@
-// Running a loop: firing due timers, sleeping until the next one, and ending a run.
+// Running a loop: firing due timers, sleeping until the next one, and ending a run. Which
+// timers fire when is decided in TimerFiringRules.h.
 #include "CFStringInternal.h"
 #include "ClockInternal.h"
 #include "RunLoopInternal.h"
+#include "TimerFiringRules.h"
 
 #include <algorithm>
 #include <limits>
@@ -14,8 +16,14 @@ namespace {
 /// its depth; a stop left over from an earlier run at the same depth is dropped here.
 class RunScope {
 public:
-    explicit RunScope(__CFRunLoop* loop) : loop_(loop), depth_(++loop->runDepth) { takeStop(); }
-    ~RunScope() { --loop_->runDepth; }
+    RunScope(__CFRunLoop* loop, RunLoopMode* mode)
+        : loop_(loop), depth_(++loop->runDepth), outerMode_(loop->currentMode.exchange(mode)) {
+        takeStop();
+    }
+    ~RunScope() {
+        loop_->currentMode.store(outerMode_);
+        --loop_->runDepth;
+    }
     RunScope(const RunScope&) = delete;
     RunScope& operator=(const RunScope&) = delete;
 
@@ -30,62 +38,78 @@ public:
 private:
     __CFRunLoop* loop_;
     int depth_;
+    RunLoopMode* outerMode_;
 };
 
-/// The span of one timer's callout: the timer is retained (the callout may release it)
-/// and parked (a nested run must not fire it). Afterwards, unless the callout took it out
-/// of the loop, it goes back at the date the callout set or at its next grid point after
-/// the callout ended (so a slow callout skips missed points instead of bursting), and a
-/// one-shot timer is invalidated. A destructor, so that a callout that throws leaves the
-/// loop intact.
-class Firing {
+/// The span of one timer's callout, entered with the loop's lock held (`lock`) and the
+/// timer due at the top of a heap. The timer is retained (the callout may release it),
+/// counted as in a callout (an invalidation meanwhile leaves its info alone) and parked (a
+/// nested run must not fire it); the lock is released for the callout. Afterwards, unless
+/// the callout took it out of the loop, it goes back as the firing rules say, and the
+/// lock is held again. A destructor, so that a callout that throws leaves the loop intact.
+class Callout {
 public:
-    Firing(__CFRunLoop* loop, __CFRunLoopTimer* timer) : loop_(loop), timer_(timer) {
+    Callout(__CFRunLoop* loop, __CFRunLoopTimer* timer, std::unique_lock<std::mutex>& lock)
+        : loop_(loop), timer_(timer), lock_(lock) {
         CFRetain(timer);
+        timer->state.fetch_add(TimerState::kOneCallout, std::memory_order_relaxed);
         parkTimer(timer);
-        timer->firing = true;
-        timer->rescheduledWhileFiring = false;
+        lock.unlock();
     }
 
-    ~Firing() {
+    ~Callout() {
         __CFRunLoopTimer* timer = timer_;
-        timer->firing = false;
-        if (timer->loop == loop_ && timer->valid) {
-            if (timer->rescheduledWhileFiring) {
-                unparkTimer(timer);
-            } else if (!timer->repeats()) {
-                timer->valid = false;
-                unscheduleTimer(timer);
-            } else {
-                const int64_t now = clock::now();
-                timer->nextDue = nextGridPoint(*timer, now);
+        std::unique_lock<std::mutex> loopLock(loop_->lock);
+        // The callout may have taken the timer out of this loop (and another loop may have it
+        // now): then it is no longer this loop's to put back.
+        const bool stillHere =
+            timer->loop.load(std::memory_order_relaxed) == loop_ && timer->parked;
+        switch (rules::afterCallout(timer->repeats(), stillHere && timer->redatedWhileParked)) {
+        case rules::AfterCallout::invalidate:
+            loopLock.unlock();
+            CFRunLoopTimerInvalidate(timer);
+            break;
+        case rules::AfterCallout::keepNewDate:
+            unparkTimer(timer);
+            break;
+        case rules::AfterCallout::nextGridPoint:
+            if (stillHere) {
+                timer->nextDue =
+                    rules::nextGridPoint(timer->anchor, timer->intervalNs, clock::now());
                 timer->queuedDue = timer->nextDue;
                 unparkTimer(timer);
             }
+            break;
         }
+        if (loopLock.owns_lock())
+            loopLock.unlock();
+        const uint32_t left =
+            timer->state.fetch_sub(TimerState::kOneCallout, std::memory_order_acq_rel) -
+            TimerState::kOneCallout;
+        if (left == TimerState::kInvalidated)
+            releaseContextInfo(timer);
         CFRelease(timer);
+        lock_.lock();
     }
 
-    Firing(const Firing&) = delete;
-    Firing& operator=(const Firing&) = delete;
+    Callout(const Callout&) = delete;
+    Callout& operator=(const Callout&) = delete;
 
 private:
     __CFRunLoop* loop_;
     __CFRunLoopTimer* timer_;
+    std::unique_lock<std::mutex>& lock_;
 };
 
-/// Fires, earliest first, the timers of `mode` that were due when the pass began. A timer
-/// scheduled during the pass is queued at or after that moment with a later join order,
-/// and one that fired goes back after it, so the pass cannot run on forever.
+/// Fires, earliest first, the timers of `mode` that the firing rules give to a pass that
+/// begins at `passStart`.
 CFIndex fireDueTimers(__CFRunLoop* loop, RunLoopMode* mode, int64_t passStart) {
+    std::unique_lock<std::mutex> lock(loop->lock);
     const uint64_t passSeq = loop->nextSeq;
     CFIndex fired = 0;
-    while (!mode->queue.empty()) {
-        const TimerQueueEntry& next = mode->queue.top();
-        if (next.due > passStart || (next.due == passStart && next.seq >= passSeq))
-            break;
-        __CFRunLoopTimer* timer = next.timer;
-        const Firing firing(loop, timer);
+    while (!mode->queue.empty() && rules::dueInPass(mode->queue.top(), passStart, passSeq)) {
+        __CFRunLoopTimer* timer = mode->queue.top().timer;
+        const Callout scope(loop, timer, lock);
         if (timer->callout != nullptr)
             timer->callout(timer, timer->context.info);
         ++fired;
@@ -102,15 +126,29 @@ int64_t deadlineAfter(int64_t now, CFTimeInterval seconds) {
                                                             : std::numeric_limits<int64_t>::max();
 }
 
-/// Waits until `wakeAt`, a stop or a wake-up. On the manual clock, jumps there instead.
-void sleepUntil(__CFRunLoop* loop, int64_t wakeAt, int64_t now) {
+/// Whether a run of `mode` ends when nothing is scheduled in it. The main thread's common
+/// modes stand for its main queue, which work may reach at any time: they never run empty.
+bool finishesWhenEmpty(const __CFRunLoop* loop, const RunLoopMode* mode) {
+    return !(loop->isMain && mode->common);
+}
+
+/// Waits until `wakeAt`, a stop, a wake-up or a change that makes `mode` due earlier. On
+/// the manual clock, jumps there instead.
+void sleepUntil(__CFRunLoop* loop, RunLoopMode* mode, int64_t wakeAt, int64_t now) {
     if (clock::readManualClock()) {
         clock::advanceManualClockTo(wakeAt);
         return;
     }
+    {
+        const std::lock_guard<std::mutex> lock(loop->lock);
+        loop->sleepingIn = mode;
+        loop->sleepingUntil = wakeAt;
+    }
     loop->waiting = true;
     loop->wakeup.waitUntil(wakeAt, now);
     loop->waiting = false;
+    const std::lock_guard<std::mutex> lock(loop->lock);
+    loop->sleepingIn = nullptr;
 }
 
 } // namespace
@@ -119,37 +157,44 @@ void sleepUntil(__CFRunLoop* loop, int64_t wakeAt, int64_t now) {
 
 using namespace auwrap::cf;
 
-CFRunLoopRunResult CFRunLoopRunInMode(CFRunLoopMode modeName, CFTimeInterval seconds,
-                                      Boolean returnAfterSourceHandled) {
+CFRunLoopRunResult CFRunLoopRunInMode(CFRunLoopMode modeName, CFTimeInterval seconds, Boolean) {
+    // Timers are all there is to run, and a timer firing is no handled source: the third
+    // argument never ends a run here.
     __CFRunLoop* loop = CFRunLoopGetCurrent();
     if (loop == nullptr || !isString(modeName))
         return kCFRunLoopRunFinished;
-    // Modes live as long as their loop, so the pointer stays good through any callout.
-    RunLoopMode* mode = findMode(loop, modeName);
-    if (mode == nullptr || mode->isEmpty())
-        return kCFRunLoopRunFinished;
-    RunScope run(loop);
+    RunLoopMode* mode = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(loop->lock);
+        // Modes live as long as their loop, so the pointer stays good through any callout.
+        mode = findMode(loop, modeName);
+        if (mode == nullptr || (finishesWhenEmpty(loop, mode) && mode->isEmpty()))
+            return kCFRunLoopRunFinished;
+    }
+    RunScope run(loop, mode);
     int64_t now = clock::now();
     const int64_t deadline = deadlineAfter(now, seconds);
     for (;;) {
-        const CFIndex fired = fireDueTimers(loop, mode, now);
-        // Timers are the only sources this platform has, so a firing is a handled source.
-        if (returnAfterSourceHandled && fired > 0)
-            return kCFRunLoopRunHandledSource;
-        if (run.takeStop())
-            return kCFRunLoopRunStopped;
-        if (mode->isEmpty())
-            return kCFRunLoopRunFinished;
         // Callouts take time. Without any, the reading is a few instructions old, which can
         // only make the sleep below end later, never earlier.
-        if (fired > 0)
+        if (fireDueTimers(loop, mode, now) > 0)
             now = clock::now();
+        // When several endings meet at the end of a pass, the deadline wins over a stop,
+        // and a stop over an empty mode.
         if (now >= deadline)
             return kCFRunLoopRunTimedOut;
-        // With only parked timers left, nothing is due before the deadline.
-        const int64_t wakeAt =
-            mode->queue.empty() ? deadline : std::min(mode->queue.top().due, deadline);
-        sleepUntil(loop, wakeAt, now);
+        if (run.takeStop())
+            return kCFRunLoopRunStopped;
+        int64_t wakeAt = deadline;
+        {
+            const std::lock_guard<std::mutex> lock(loop->lock);
+            if (finishesWhenEmpty(loop, mode) && mode->isEmpty())
+                return kCFRunLoopRunFinished;
+            // With only parked timers left, nothing is due before the deadline.
+            if (!mode->queue.empty())
+                wakeAt = std::min(rules::wakePoint(mode->queue), deadline);
+        }
+        sleepUntil(loop, mode, wakeAt, now);
         now = clock::now();
     }
 }
@@ -162,6 +207,13 @@ void CFRunLoopRun(void) {
         if (result == kCFRunLoopRunStopped || result == kCFRunLoopRunFinished)
             return;
     }
+}
+
+CFRunLoopMode CFRunLoopCopyCurrentMode(CFRunLoopRef loop) {
+    if (cast<__CFRunLoop>(loop, kCFRunLoopTypeID) == nullptr)
+        return nullptr;
+    const RunLoopMode* mode = loop->currentMode.load();
+    return mode != nullptr ? static_cast<CFRunLoopMode>(CFRetain(mode->name)) : nullptr;
 }
 
 void CFRunLoopStop(CFRunLoopRef loop) {

@@ -1,8 +1,8 @@
-// Timers: what they are, their grid of fire dates, and invalidation.
+// Timers: what they are, reading and changing them from any thread, and invalidation.
 #include "ClockInternal.h"
 #include "RunLoopInternal.h"
+#include "TimerFiringRules.h"
 
-#include <cmath>
 #include <new>
 
 namespace auwrap::cf {
@@ -11,29 +11,14 @@ namespace {
 
 void finalizeTimer(CFTypeRef object) {
     auto* timer = static_cast<__CFRunLoopTimer*>(const_cast<void*>(object));
-    if (timer->context.release != nullptr)
-        timer->context.release(timer->context.info);
+    // The last reference is gone, so no loop and no callout has the timer: a timer still
+    // valid is invalidated now, which releases its info.
+    if (timer->isValid())
+        releaseContextInfo(timer);
     delete timer;
 }
 
 const CFClass kTimerClass = {"CFRunLoopTimer", kCFRunLoopTimerTypeID, finalizeTimer, nullptr};
-
-/// The interval on the scheduling clock: 0 (one-shot) for anything not above zero,
-/// including NaN; at least a nanosecond, so that the grid always advances; at most
-/// kMaxSpanNs, so that grid points stay representable.
-double scheduledIntervalNs(CFTimeInterval interval) {
-    if (!(interval > 0))
-        return 0;
-    return std::fmin(std::fmax(interval * 1e9, 1.0), static_cast<double>(clock::kMaxSpanNs));
-}
-
-/// The caller's timer when it may be touched from this thread: one in no loop, or one in
-/// the calling thread's loop.
-__CFRunLoopTimer* touchableTimer(CFRunLoopTimerRef timer) {
-    if (!isTimer(timer) || (timer->loop != nullptr && !isCallingThreadLoop(timer->loop)))
-        return nullptr;
-    return timer;
-}
 
 } // namespace
 
@@ -41,22 +26,20 @@ bool isTimer(CFTypeRef object) {
     return classOf(object) == &kTimerClass;
 }
 
-int64_t nextGridPoint(const __CFRunLoopTimer& timer, int64_t now) {
-    // Each point is rounded up on its own, from the anchor: never early, and no rounding
-    // error accumulates from one point to the next.
-    const auto point = [&](int64_t k) {
-        return timer.anchor +
-               static_cast<int64_t>(std::ceil(static_cast<double>(k) * timer.intervalNs));
-    };
-    int64_t k = 1;
-    if (now > timer.anchor)
-        k = static_cast<int64_t>(static_cast<double>(now - timer.anchor) / timer.intervalNs) + 1;
-    // The estimate can be off by one either way through rounding.
-    while (point(k) <= now)
-        ++k;
-    while (k > 1 && point(k - 1) > now)
-        --k;
-    return point(k);
+bool markInvalid(__CFRunLoopTimer* timer, AfterUnlock& after) {
+    const uint32_t before =
+        timer->state.fetch_or(TimerState::kInvalidated, std::memory_order_acq_rel);
+    if ((before & TimerState::kInvalidated) != 0)
+        return false;
+    // With a callout under way its info stays until the callout ends (see the firing).
+    if (before == 0)
+        after.releaseInfo(timer);
+    return true;
+}
+
+void releaseContextInfo(__CFRunLoopTimer* timer) {
+    if (timer->context.release != nullptr)
+        timer->context.release(timer->context.info);
 }
 
 } // namespace auwrap::cf
@@ -68,7 +51,8 @@ __CFRunLoopTimer::__CFRunLoopTimer(CFAbsoluteTime firstFireDate, CFTimeInterval 
                                    const CFRunLoopTimerContext* timerContext)
     : header(kTimerClass), callout(timerCallout),
       context(timerContext != nullptr ? *timerContext : CFRunLoopTimerContext{}),
-      interval(repeatInterval), intervalNs(scheduledIntervalNs(repeatInterval)), order(timerOrder),
+      interval(rules::storedInterval(repeatInterval)),
+      intervalNs(rules::intervalOnClock(repeatInterval)), order(timerOrder),
       fireDate(firstFireDate) {}
 
 CFTypeID CFRunLoopTimerGetTypeID(void) {
@@ -88,41 +72,52 @@ CFRunLoopTimerRef CFRunLoopTimerCreate(CFAllocatorRef, CFAbsoluteTime fireDate,
 }
 
 void CFRunLoopTimerInvalidate(CFRunLoopTimerRef timer) {
-    __CFRunLoopTimer* touchable = touchableTimer(timer);
-    if (touchable == nullptr || !touchable->valid.exchange(false))
+    if (!isTimer(timer))
         return;
-    unscheduleTimer(touchable);
+    AfterUnlock after;
+    const TimerGuard guard(timer);
+    if (markInvalid(timer, after))
+        unscheduleTimer(timer, after);
 }
 
 Boolean CFRunLoopTimerIsValid(CFRunLoopTimerRef timer) {
-    return isTimer(timer) && timer->valid;
+    return isTimer(timer) && timer->isValid();
 }
 
 CFAbsoluteTime CFRunLoopTimerGetNextFireDate(CFRunLoopTimerRef timer) {
-    const __CFRunLoopTimer* touchable = touchableTimer(timer);
-    if (touchable == nullptr)
+    if (!isTimer(timer))
         return 0;
-    return touchable->onSchedulingClock ? clock::toAbsolute(touchable->nextDue)
-                                        : touchable->fireDate;
+    int64_t nextDue = 0;
+    {
+        const TimerGuard guard(timer);
+        if (!timer->isValid())
+            return 0;
+        if (!timer->onSchedulingClock)
+            return timer->fireDate;
+        nextDue = timer->nextDue;
+    }
+    return clock::toAbsolute(nextDue);
 }
 
 void CFRunLoopTimerSetNextFireDate(CFRunLoopTimerRef timer, CFAbsoluteTime fireDate) {
-    __CFRunLoopTimer* touchable = touchableTimer(timer);
-    if (touchable == nullptr || !touchable->valid)
+    if (!isTimer(timer))
         return;
-    if (touchable->loop == nullptr) {
-        touchable->fireDate = fireDate;
-        touchable->onSchedulingClock = false;
+    const TimerGuard guard(timer);
+    if (!timer->isValid())
+        return;
+    if (guard.loop() == nullptr) {
+        timer->fireDate = fireDate;
+        timer->onSchedulingClock = false;
         return;
     }
     int64_t now = 0;
     const int64_t due = clock::fromAbsolute(fireDate, now);
-    planTimer(touchable, due, now);
-    // A firing timer is parked; the firing code puts it back at the new date.
-    if (touchable->firing)
-        touchable->rescheduledWhileFiring = true;
+    planTimer(timer, due, now);
+    // A parked timer is out of its heaps; the firing puts it back at the new date.
+    if (timer->parked)
+        timer->redatedWhileParked = true;
     else
-        requeueTimer(touchable);
+        requeueTimer(timer);
 }
 
 CFTimeInterval CFRunLoopTimerGetInterval(CFRunLoopTimerRef timer) {
@@ -135,4 +130,24 @@ Boolean CFRunLoopTimerDoesRepeat(CFRunLoopTimerRef timer) {
 
 CFIndex CFRunLoopTimerGetOrder(CFRunLoopTimerRef timer) {
     return isTimer(timer) ? timer->order : 0;
+}
+
+void CFRunLoopTimerGetContext(CFRunLoopTimerRef timer, CFRunLoopTimerContext* context) {
+    if (isTimer(timer) && context != nullptr)
+        *context = timer->context;
+}
+
+CFTimeInterval CFRunLoopTimerGetTolerance(CFRunLoopTimerRef timer) {
+    return isTimer(timer) ? timer->tolerance.load(std::memory_order_relaxed) : 0;
+}
+
+void CFRunLoopTimerSetTolerance(CFRunLoopTimerRef timer, CFTimeInterval tolerance) {
+    if (!isTimer(timer))
+        return;
+    const TimerGuard guard(timer);
+    timer->tolerance.store(rules::clampedTolerance(tolerance, timer->interval),
+                           std::memory_order_relaxed);
+    // Less tolerance may make its loop due earlier than it sleeps.
+    if (guard.loop() != nullptr)
+        wakeForTimer(timer);
 }

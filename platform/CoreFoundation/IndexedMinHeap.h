@@ -5,6 +5,7 @@
 // `void placedAt(size_t index) const`, called with its new index every time it moves.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -18,6 +19,13 @@ public:
     /// The least entry. The heap must not be empty.
     const Entry& top() const { return entries_.front(); }
     const Entry& at(size_t index) const { return entries_[index]; }
+
+    /// Makes room for `count` entries, so that pushes up to that size cannot fail. Grows
+    /// geometrically: room made one entry at a time must not copy the heap each time.
+    void reserve(size_t count) {
+        if (count > entries_.capacity())
+            entries_.reserve(count > 2 * entries_.capacity() ? count : 2 * entries_.capacity());
+    }
 
     void push(const Entry& entry) {
         entries_.push_back(entry);
@@ -61,6 +69,7 @@ private:
             index = parent;
         }
         place(index, std::move(moving));
+        assert(inOrderAt(index));
     }
 
     void siftDown(size_t index) {
@@ -78,6 +87,19 @@ private:
             index = child;
         }
         place(index, std::move(moving));
+        assert(inOrderAt(index));
+    }
+
+    /// The heap order holds around `index`: the entry is not before its parent, and neither
+    /// child is before it. Checked wherever an entry comes to rest.
+    bool inOrderAt(size_t index) const {
+        const size_t count = entries_.size();
+        if (index > 0 && entries_[index].before(entries_[(index - 1) / 2]))
+            return false;
+        for (size_t child = 2 * index + 1; child < count && child <= 2 * index + 2; ++child)
+            if (entries_[child].before(entries_[index]))
+                return false;
+        return true;
     }
 
     void place(size_t index, Entry&& entry) {

@@ -1,16 +1,26 @@
 // The run loop and timer objects and the scheduling functions shared by their sources.
 // Internal: not part of the public surface.
 //
-// Threads: a loop's modes and queues, and the scheduling fields of the timers in it, are
-// touched only from the loop's own thread; public functions called on another thread with
-// them return early. Only CFRunLoopStop, CFRunLoopWakeUp and CFRunLoopIsWaiting cross
-// threads, through the atomics and the wake-up channel marked below.
+// Threads. Timers may be added, removed, invalidated and re-dated from any thread, so:
+//  - Each loop has a mutex, `lock`. It guards the loop's modes and their heaps, its common
+//    timers, and the scheduling fields of every timer in the loop. Its own thread takes it
+//    around heap work too, and never holds it across a callout or a release that may run
+//    one (a context's release, a timer's finalizer).
+//  - Each timer has a mutex, `lock`, taken before its loop's. It guards which loop the
+//    timer is in, and the scheduling fields while it is in none.
+//  - `timer->loop` changes only under the timer's lock and the lock of the loop it joins or
+//    leaves: with either lock held a reader can trust whether the timer is in that loop.
+//  - Invalidation and the callouts in progress are one atomic word (TimerState), so that
+//    the context's release runs exactly once, after the last callout that was under way.
 //
-// Queues: each mode keeps its timers in a min-heap ordered by (due point, join order), so
+// Queues. Each mode keeps its timers in a min-heap ordered by (due point, join order), so
 // the next due point is at the top and a timer leaves from anywhere in O(log n). A timer
-// knows its place in each of its modes' heaps (its slots, TimerSlots.h). While its callout runs, a
-// timer is out of all its heaps ("parked"): a nested run cannot fire it again, and it goes back
-// afterwards with its next due point.
+// knows its place in each of its modes' heaps (its slots, TimerSlots.h). While its callout
+// runs, a timer is out of all its heaps ("parked"): a nested run cannot fire it again, and it
+// goes back afterwards with its next due point. Every heap keeps room for the timers parked
+// out of it, so putting one back never allocates.
+//
+// When a timer fires is decided in TimerFiringRules.h.
 #pragma once
 
 #include "CFObjectInternal.h"
@@ -25,6 +35,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace auwrap::cf {
@@ -57,33 +68,49 @@ struct RunLoopMode {
     /// Nothing scheduled: no queued timer and none whose callout is running.
     bool isEmpty() const { return queue.empty() && parkedTimers == 0; }
 
-    CFStringRef name;
+    const CFStringRef name;
     bool common = false;
     size_t parkedTimers = 0;
     IndexedMinHeap<TimerQueueEntry> queue;
 };
 
+/// A timer's validity and the callouts of it in progress, in one word: the context's
+/// release is due when the timer is invalid and no callout is left.
+struct TimerState {
+    static constexpr uint32_t kInvalidated = 1;
+    static constexpr uint32_t kOneCallout = 2;
+};
+
 } // namespace auwrap::cf
 
 struct __CFRunLoop {
-    __CFRunLoop();
+    explicit __CFRunLoop(bool mainThreadLoop);
 
     auwrap::cf::CFObjectHeader header;
 
-    // Any thread.
+    // Any thread, without the lock.
     auwrap::cf::WakeupChannel wakeup;
     /// How many runs of this loop are in progress, nested in one another.
     std::atomic<int> runDepth{0};
     /// The depth of the run that CFRunLoopStop asked to end; 0 for none.
     std::atomic<int> stopDepth{0};
     std::atomic<bool> waiting{false};
+    /// The mode of the innermost run in progress. Modes live as long as their loop.
+    std::atomic<auwrap::cf::RunLoopMode*> currentMode{nullptr};
+    /// The main thread's common modes stand for its main queue, which is never empty.
+    const bool isMain;
 
-    // The loop's own thread only.
+    mutable std::mutex lock;
+    // Under `lock`.
     std::vector<std::unique_ptr<auwrap::cf::RunLoopMode>> modes;
     /// The timers added to kCFRunLoopCommonModes, each knowing its index here.
     std::vector<__CFRunLoopTimer*> commonTimers;
     /// Hands out join orders: the tie-break between timers due at the same point.
     uint64_t nextSeq = 0;
+    /// While the loop's thread sleeps: the mode it runs and the point it wakes at. A change
+    /// that makes that mode due earlier wakes it; the thread clears this when it wakes.
+    auwrap::cf::RunLoopMode* sleepingIn = nullptr;
+    int64_t sleepingUntil = 0;
 };
 
 struct __CFRunLoopTimer {
@@ -92,19 +119,31 @@ struct __CFRunLoopTimer {
                      const CFRunLoopTimerContext* timerContext);
 
     bool repeats() const { return intervalNs > 0; }
+    bool isValid() const {
+        return (state.load(std::memory_order_acquire) & auwrap::cf::TimerState::kInvalidated) == 0;
+    }
 
+    // Fixed at creation.
     auwrap::cf::CFObjectHeader header;
-    CFRunLoopTimerCallBack callout;
+    const CFRunLoopTimerCallBack callout;
     CFRunLoopTimerContext context;
-    CFTimeInterval interval;
+    /// As given, less anything below zero.
+    const CFTimeInterval interval;
     /// The interval on the scheduling clock; 0 for a one-shot timer.
-    double intervalNs;
-    CFIndex order;
-    std::atomic<bool> valid{true};
+    const double intervalNs;
+    const CFIndex order;
 
-    /// The loop it is scheduled in, or null. Not a reference: the loop holds one on the timer
-    /// for as long as the timer is in any of its modes.
-    __CFRunLoop* loop = nullptr;
+    // Any thread, without a lock.
+    std::atomic<uint32_t> state{0};
+    /// How late it may fire to share a wake-up with a later timer, in seconds.
+    std::atomic<double> tolerance{0};
+
+    std::mutex lock;
+    /// The loop it is scheduled in, or null. Not a reference: the loop holds one on the
+    /// timer for as long as the timer is in any of its modes.
+    std::atomic<__CFRunLoop*> loop{nullptr};
+
+    // Under the loop's lock while in a loop, under the timer's own lock otherwise.
     /// The next fire date as given, until the timer is first scheduled.
     CFAbsoluteTime fireDate;
     /// From its first scheduling on, the timer's grid is anchor + k * interval on the
@@ -113,18 +152,16 @@ struct __CFRunLoopTimer {
     bool onSchedulingClock = false;
     int64_t anchor = 0;
     int64_t nextDue = 0;
-    /// In a loop: its key in the heaps. queuedDue is nextDue, or the moment the timer was
-    /// scheduled when that is later, so that a date in the past never ranks a timer that was
-    /// just scheduled before the pass that is firing (see the firing pass); seq is its join
-    /// order.
+    /// In a loop: its key in the heaps. queuedDue is nextDue, or the moment the timer was put
+    /// back when that is later; seq is its join order.
     int64_t queuedDue = 0;
     uint64_t seq = 0;
     auwrap::cf::TimerSlots slots;
     size_t commonIndex = auwrap::cf::kNotCommon;
-    /// Its callout is running (it is parked).
-    bool firing = false;
-    /// SetNextFireDate was called while it was firing: the new date replaces the grid.
-    bool rescheduledWhileFiring = false;
+    /// Its callout is running on its loop's thread, and it is out of the heaps meanwhile.
+    bool parked = false;
+    /// SetNextFireDate was called while it was parked: the new date replaces the grid.
+    bool redatedWhileParked = false;
 };
 
 namespace auwrap::cf {
@@ -133,25 +170,78 @@ namespace auwrap::cf {
 bool isCallingThreadLoop(const __CFRunLoop* loop);
 bool isTimer(CFTypeRef object);
 
-RunLoopMode* findMode(__CFRunLoop* loop, CFStringRef name);
+/// The timer's lock, then its loop's if it is in one. While held, the timer stays in that
+/// loop or in none.
+class TimerGuard {
+public:
+    explicit TimerGuard(__CFRunLoopTimer* timer)
+        : timerLock_(timer->lock), loop_(timer->loop.load(std::memory_order_relaxed)) {
+        if (loop_ != nullptr)
+            loopLock_ = std::unique_lock<std::mutex>(loop_->lock);
+    }
+    /// The same, taking `loop`'s lock also when the timer is in no loop, so that it can
+    /// join `loop`.
+    TimerGuard(__CFRunLoopTimer* timer, __CFRunLoop* joining)
+        : timerLock_(timer->lock), loop_(timer->loop.load(std::memory_order_relaxed)) {
+        if (loop_ == nullptr || loop_ == joining)
+            loopLock_ = std::unique_lock<std::mutex>(joining->lock);
+    }
 
+    __CFRunLoop* loop() const { return loop_; }
+
+private:
+    std::unique_lock<std::mutex> timerLock_;
+    __CFRunLoop* loop_;
+    std::unique_lock<std::mutex> loopLock_;
+};
+
+/// What a change made under the locks leaves to do once they are released: releases that
+/// may run a context's release or a finalizer, which may call back into the loop.
+class AfterUnlock {
+public:
+    AfterUnlock() = default;
+    AfterUnlock(const AfterUnlock&) = delete;
+    AfterUnlock& operator=(const AfterUnlock&) = delete;
+    ~AfterUnlock();
+
+    /// The loop let go of `timer`: drop its reference. One timer per change.
+    void releaseTimer(__CFRunLoopTimer* timer) { timer_ = timer; }
+    /// `timer` was invalidated with no callout in progress: release its info.
+    void releaseInfo(__CFRunLoopTimer* timer) { infoOf_ = timer; }
+
+private:
+    __CFRunLoopTimer* timer_ = nullptr;
+    __CFRunLoopTimer* infoOf_ = nullptr;
+};
+
+/// Marks a valid timer invalid and returns true; false when it already was. Its info is
+/// released after the unlock when no callout of it is in progress, otherwise when the last
+/// one ends.
+bool markInvalid(__CFRunLoopTimer* timer, AfterUnlock& after);
+/// Calls the context's release on the timer's info.
+void releaseContextInfo(__CFRunLoopTimer* timer);
+
+// Under the loop's lock.
+RunLoopMode* findMode(__CFRunLoop* loop, CFStringRef name);
 /// Gives a timer joining its loop (or rescheduled in it) its heap key, as of `now`.
 void joinLoop(__CFRunLoopTimer* timer, int64_t now);
 /// Starts a scheduled timer's grid at `due` (a scheduling-clock point) and gives it a new
 /// join order, as if it had just been added.
 void planTimer(__CFRunLoopTimer* timer, int64_t due, int64_t now);
-/// The first point of the timer's grid after `now`.
-int64_t nextGridPoint(const __CFRunLoopTimer& timer, int64_t now);
-
 /// Takes the timer out of all its heaps while its callout runs.
 void parkTimer(__CFRunLoopTimer* timer);
 /// Puts a parked timer back into all its heaps at its queuedDue.
 void unparkTimer(__CFRunLoopTimer* timer);
 /// Moves a queued timer to its (changed) queuedDue in all its heaps.
 void requeueTimer(__CFRunLoopTimer* timer);
-/// Takes the timer out of every mode of its loop, which then drops its reference.
-void unscheduleTimer(__CFRunLoopTimer* timer);
-/// Unschedules every timer of `loop`: the thread that ran it is ending.
+/// Wakes the timer's sleeping loop when the modes the timer is queued in are now due before
+/// the loop would wake.
+void wakeForTimer(__CFRunLoopTimer* timer);
+/// Takes the timer out of every mode of its loop, which lets go of it (`after`). Under the
+/// timer's lock as well.
+void unscheduleTimer(__CFRunLoopTimer* timer, AfterUnlock& after);
+
+/// Unschedules every timer of `loop`: the thread that ran it is ending. No lock held.
 void unscheduleEverything(__CFRunLoop* loop);
 
 } // namespace auwrap::cf

@@ -69,8 +69,8 @@ struct LoopReaper {
 
 thread_local LoopReaper tReaper;
 
-__CFRunLoop* newLoop() {
-    auto* loop = new (std::nothrow) __CFRunLoop;
+__CFRunLoop* newLoop(bool forMainThread) {
+    auto* loop = new (std::nothrow) __CFRunLoop(forMainThread);
     if (loop == nullptr)
         return nullptr;
     try {
@@ -100,13 +100,13 @@ __CFRunLoop* loopOfCallingThread(bool make) {
     if (isMainThread()) {
         const std::lock_guard<std::mutex> lock(gMain.mutex);
         if (gMain.loop == nullptr && make)
-            gMain.loop = newLoop();
+            gMain.loop = newLoop(true);
         if (gMain.loop == nullptr)
             return nullptr;
         gMain.adopted = true;
         return adopt(gMain.loop);
     }
-    return make ? adopt(newLoop()) : nullptr;
+    return make ? adopt(newLoop(false)) : nullptr;
 }
 
 } // namespace
@@ -119,7 +119,7 @@ bool isCallingThreadLoop(const __CFRunLoop* loop) {
 
 using namespace auwrap::cf;
 
-__CFRunLoop::__CFRunLoop() : header(kRunLoopClass) {}
+__CFRunLoop::__CFRunLoop(bool mainThreadLoop) : header(kRunLoopClass), isMain(mainThreadLoop) {}
 
 const CFRunLoopMode kCFRunLoopDefaultMode = CFSTR("kCFRunLoopDefaultMode");
 const CFRunLoopMode kCFRunLoopCommonModes = CFSTR("kCFRunLoopCommonModes");
@@ -137,6 +137,6 @@ CFRunLoopRef CFRunLoopGetMain(void) {
         return loopOfCallingThread(true);
     const std::lock_guard<std::mutex> lock(gMain.mutex);
     if (gMain.loop == nullptr && !gMain.ended)
-        gMain.loop = newLoop();
+        gMain.loop = newLoop(true);
     return gMain.loop;
 }

@@ -1,10 +1,11 @@
-// Which timers a loop has in which modes: adding, removing, and the common modes.
+// Which timers a loop has in which modes: adding, removing, and the common modes. Callable
+// from any thread; see RunLoopInternal.h for the locks.
 #include "CFStringInternal.h"
 #include "ClockInternal.h"
 #include "RunLoopInternal.h"
+#include "TimerFiringRules.h"
 
-#include <algorithm>
-#include <new>
+#include <cassert>
 
 namespace auwrap::cf {
 
@@ -24,19 +25,41 @@ bool isCommonModes(CFStringRef mode) {
     return mode != kCFRunLoopDefaultMode && CFEqual(mode, kCFRunLoopCommonModes);
 }
 
+/// The slot's entry is where the slot says it is.
+[[maybe_unused]] bool slotMatchesQueue(const TimerSlot& slot) {
+    return slot.queueIndex < slot.mode->queue.size() &&
+           slot.mode->queue.at(slot.queueIndex).slot == &slot;
+}
+
 TimerQueueEntry entryFor(__CFRunLoopTimer* timer, TimerSlot& slot) {
     return {timer->queuedDue, timer->seq, timer, &slot};
 }
 
+/// A sleeping loop wakes when a change makes the mode it runs due before it would wake;
+/// any other change leaves it asleep: a wake-up costs far more than this check.
+void wakeIfDueEarlier(__CFRunLoop* loop, RunLoopMode* mode) {
+    if (loop->sleepingIn != mode || rules::wakePoint(mode->queue) >= loop->sleepingUntil)
+        return;
+    loop->sleepingIn = nullptr;
+    loop->wakeup.signal();
+}
+
+/// Room in the mode's heap for one more timer and for every timer parked out of it.
+void reserveQueueRoom(RunLoopMode* mode) {
+    mode->queue.reserve(mode->queue.size() + mode->parkedTimers + 1);
+}
+
 void enqueue(__CFRunLoopTimer* timer, TimerSlot& slot) {
     slot.mode->queue.push(entryFor(timer, slot));
+    assert(slotMatchesQueue(slot));
+    wakeIfDueEarlier(timer->loop.load(std::memory_order_relaxed), slot.mode);
 }
 
 /// The timer joins `loop`, which takes a reference on it. Scheduled for the first time, its
 /// fire date moves onto the scheduling clock.
 void attach(__CFRunLoop* loop, __CFRunLoopTimer* timer) {
     CFRetain(timer);
-    timer->loop = loop;
+    timer->loop.store(loop, std::memory_order_relaxed);
     if (timer->onSchedulingClock) {
         joinLoop(timer, clock::now());
     } else {
@@ -46,48 +69,65 @@ void attach(__CFRunLoop* loop, __CFRunLoopTimer* timer) {
     }
 }
 
-/// A timer in no mode leaves its loop, which drops its reference (perhaps the last one).
-void detachIfUnscheduled(__CFRunLoopTimer* timer) {
-    if (timer->loop == nullptr || !timer->slots.empty() || timer->commonIndex != kNotCommon)
+/// A timer in no mode leaves its loop, which lets go of its reference.
+void detachIfUnscheduled(__CFRunLoopTimer* timer, AfterUnlock& after) {
+    if (timer->loop.load(std::memory_order_relaxed) == nullptr || !timer->slots.empty() ||
+        timer->commonIndex != kNotCommon)
         return;
-    timer->loop = nullptr;
-    CFRelease(timer);
+    timer->loop.store(nullptr, std::memory_order_relaxed);
+    // A callout may still be running on the old loop's thread; it no longer parks the timer
+    // anywhere, and when it ends it leaves the timer alone.
+    timer->parked = false;
+    timer->redatedWhileParked = false;
+    after.releaseTimer(timer);
 }
 
+/// Adds the timer to `mode`. Its room is reserved beforehand (TimerSlots::reserve,
+/// reserveQueueRoom), so this cannot fail.
 void addToMode(__CFRunLoopTimer* timer, RunLoopMode* mode) {
+    TimerSlot& slot = timer->slots.add(mode);
+    if (timer->parked)
+        ++mode->parkedTimers;
+    else
+        enqueue(timer, slot);
+}
+
+void removeFromMode(__CFRunLoopTimer* timer, TimerSlot& slot) {
+    RunLoopMode* mode = slot.mode;
+    if (slot.queueIndex == kParked) {
+        assert(timer->parked && mode->parkedTimers > 0);
+        --mode->parkedTimers;
+    } else {
+        assert(slotMatchesQueue(slot));
+        mode->queue.erase(slot.queueIndex);
+    }
+    timer->slots.remove(slot);
+}
+
+void addToOneMode(__CFRunLoopTimer* timer, RunLoopMode* mode) {
     if (timer->slots.find(mode) != nullptr)
         return;
-    TimerSlot& slot = timer->slots.add(mode);
-    if (timer->firing) {
-        ++mode->parkedTimers;
-        return;
-    }
-    try {
-        enqueue(timer, slot);
-    } catch (...) {
-        timer->slots.remove(slot);
-        throw;
-    }
+    reserveQueueRoom(mode);
+    timer->slots.reserve(1);
+    addToMode(timer, mode);
 }
 
-void removeFromMode(__CFRunLoopTimer* timer, RunLoopMode* mode) {
-    TimerSlot* slot = timer->slots.find(mode);
-    if (slot == nullptr)
-        return;
-    if (slot->queueIndex == kParked)
-        --mode->parkedTimers;
-    else
-        mode->queue.erase(slot->queueIndex);
-    timer->slots.remove(*slot);
-}
-
+/// In every common mode, or (out of memory) in none it was not in before.
 void addToCommonModes(__CFRunLoop* loop, __CFRunLoopTimer* timer) {
     if (timer->commonIndex != kNotCommon)
         return;
+    size_t missing = 0;
+    for (const auto& mode : loop->modes) {
+        if (mode->common && timer->slots.find(mode.get()) == nullptr) {
+            reserveQueueRoom(mode.get());
+            ++missing;
+        }
+    }
+    timer->slots.reserve(missing);
     loop->commonTimers.push_back(timer);
     timer->commonIndex = loop->commonTimers.size() - 1;
     for (const auto& mode : loop->modes)
-        if (mode->common)
+        if (mode->common && timer->slots.find(mode.get()) == nullptr)
             addToMode(timer, mode.get());
 }
 
@@ -101,7 +141,8 @@ void removeFromCommonModes(__CFRunLoop* loop, __CFRunLoopTimer* timer) {
     timer->commonIndex = kNotCommon;
     for (const auto& mode : loop->modes)
         if (mode->common)
-            removeFromMode(timer, mode.get());
+            if (TimerSlot* slot = timer->slots.find(mode.get()))
+                removeFromMode(timer, *slot);
 }
 
 } // namespace
@@ -126,27 +167,34 @@ RunLoopMode* findMode(__CFRunLoop* loop, CFStringRef name) {
 }
 
 void joinLoop(__CFRunLoopTimer* timer, int64_t now) {
-    timer->queuedDue = std::max(timer->nextDue, now);
-    timer->seq = timer->loop->nextSeq++;
+    timer->queuedDue = rules::queuedPoint(timer->nextDue, now);
+    timer->seq = timer->loop.load(std::memory_order_relaxed)->nextSeq++;
 }
 
 void planTimer(__CFRunLoopTimer* timer, int64_t due, int64_t now) {
     timer->onSchedulingClock = true;
-    timer->anchor = due;
-    timer->nextDue = due;
+    timer->anchor = rules::gridStart(due, now);
+    timer->nextDue = timer->anchor;
     joinLoop(timer, now);
 }
 
 void parkTimer(__CFRunLoopTimer* timer) {
+    assert(!timer->parked);
     timer->slots.forEach([](TimerSlot& slot) {
+        assert(slotMatchesQueue(slot));
         slot.mode->queue.erase(slot.queueIndex);
         slot.queueIndex = kParked;
         ++slot.mode->parkedTimers;
     });
+    timer->parked = true;
+    timer->redatedWhileParked = false;
 }
 
 void unparkTimer(__CFRunLoopTimer* timer) {
+    assert(timer->parked);
+    timer->parked = false;
     timer->slots.forEach([timer](TimerSlot& slot) {
+        assert(slot.queueIndex == kParked && slot.mode->parkedTimers > 0);
         --slot.mode->parkedTimers;
         enqueue(timer, slot);
     });
@@ -154,25 +202,58 @@ void unparkTimer(__CFRunLoopTimer* timer) {
 
 void requeueTimer(__CFRunLoopTimer* timer) {
     timer->slots.forEach([timer](TimerSlot& slot) {
+        assert(slotMatchesQueue(slot));
         slot.mode->queue.replace(slot.queueIndex, entryFor(timer, slot));
+        wakeIfDueEarlier(timer->loop.load(std::memory_order_relaxed), slot.mode);
     });
 }
 
-void unscheduleTimer(__CFRunLoopTimer* timer) {
-    if (timer->loop == nullptr)
+void wakeForTimer(__CFRunLoopTimer* timer) {
+    timer->slots.forEach([timer](TimerSlot& slot) {
+        if (slot.queueIndex != kParked)
+            wakeIfDueEarlier(timer->loop.load(std::memory_order_relaxed), slot.mode);
+    });
+}
+
+void unscheduleTimer(__CFRunLoopTimer* timer, AfterUnlock& after) {
+    __CFRunLoop* loop = timer->loop.load(std::memory_order_relaxed);
+    if (loop == nullptr)
         return;
-    removeFromCommonModes(timer->loop, timer);
-    while (!timer->slots.empty())
-        removeFromMode(timer, timer->slots.any().mode);
-    detachIfUnscheduled(timer);
+    removeFromCommonModes(loop, timer);
+    while (TimerSlot* slot = timer->slots.any())
+        removeFromMode(timer, *slot);
+    detachIfUnscheduled(timer, after);
 }
 
 void unscheduleEverything(__CFRunLoop* loop) {
-    while (!loop->commonTimers.empty())
-        unscheduleTimer(loop->commonTimers.back());
-    for (const auto& mode : loop->modes)
-        while (!mode->queue.empty())
-            unscheduleTimer(mode->queue.top().timer);
+    for (;;) {
+        __CFRunLoopTimer* timer = nullptr;
+        {
+            const std::lock_guard<std::mutex> lock(loop->lock);
+            if (!loop->commonTimers.empty())
+                timer = loop->commonTimers.back();
+            for (const auto& mode : loop->modes)
+                if (timer == nullptr && !mode->queue.empty())
+                    timer = mode->queue.top().timer;
+            if (timer == nullptr)
+                return;
+            CFRetain(timer);
+        }
+        {
+            AfterUnlock after;
+            const TimerGuard guard(timer);
+            if (guard.loop() == loop)
+                unscheduleTimer(timer, after);
+        }
+        CFRelease(timer);
+    }
+}
+
+AfterUnlock::~AfterUnlock() {
+    if (infoOf_ != nullptr)
+        releaseContextInfo(infoOf_);
+    if (timer_ != nullptr)
+        CFRelease(timer_);
 }
 
 } // namespace auwrap::cf
@@ -180,37 +261,48 @@ void unscheduleEverything(__CFRunLoop* loop) {
 using namespace auwrap::cf;
 
 void CFRunLoopAddTimer(CFRunLoopRef loop, CFRunLoopTimerRef timer, CFRunLoopMode mode) {
-    if (!isCallingThreadLoop(loop) || !isTimer(timer) || !isString(mode) || !timer->valid)
+    if (cast<__CFRunLoop>(loop, kCFRunLoopTypeID) == nullptr || !isTimer(timer) || !isString(mode))
         return;
-    // A timer belongs to one loop at a time.
-    if (timer->loop != nullptr && timer->loop != loop)
+    AfterUnlock after;
+    const TimerGuard guard(timer, loop);
+    // A timer belongs to one loop at a time, and an invalid one to none.
+    if ((guard.loop() != nullptr && guard.loop() != loop) || !timer->isValid())
         return;
-    if (timer->loop == nullptr)
+    if (guard.loop() == nullptr)
         attach(loop, timer);
+    // Out of memory the add does not happen, and the caller learns it from the exception.
     try {
         if (isCommonModes(mode))
             addToCommonModes(loop, timer);
         else
-            addToMode(timer, findOrMakeMode(loop, mode));
-    } catch (const std::bad_alloc&) {
-        // Out of memory: the add did not happen (or only in some common modes).
-        detachIfUnscheduled(timer);
+            addToOneMode(timer, findOrMakeMode(loop, mode));
+    } catch (...) {
+        detachIfUnscheduled(timer, after);
+        throw;
     }
 }
 
 void CFRunLoopRemoveTimer(CFRunLoopRef loop, CFRunLoopTimerRef timer, CFRunLoopMode mode) {
-    if (!isCallingThreadLoop(loop) || !isTimer(timer) || !isString(mode) || timer->loop != loop)
+    if (!isTimer(timer) || !isString(mode))
+        return;
+    AfterUnlock after;
+    const TimerGuard guard(timer);
+    if (guard.loop() == nullptr || guard.loop() != loop)
         return;
     if (isCommonModes(mode)) {
         removeFromCommonModes(loop, timer);
     } else if (RunLoopMode* found = findMode(loop, mode)) {
-        removeFromMode(timer, found);
+        if (TimerSlot* slot = timer->slots.find(found))
+            removeFromMode(timer, *slot);
     }
-    detachIfUnscheduled(timer);
+    detachIfUnscheduled(timer, after);
 }
 
 Boolean CFRunLoopContainsTimer(CFRunLoopRef loop, CFRunLoopTimerRef timer, CFRunLoopMode mode) {
-    if (!isCallingThreadLoop(loop) || !isTimer(timer) || !isString(mode) || timer->loop != loop)
+    if (!isTimer(timer) || !isString(mode))
+        return false;
+    const TimerGuard guard(timer);
+    if (guard.loop() == nullptr || guard.loop() != loop)
         return false;
     if (isCommonModes(mode))
         return timer->commonIndex != kNotCommon;
@@ -219,25 +311,33 @@ Boolean CFRunLoopContainsTimer(CFRunLoopRef loop, CFRunLoopTimerRef timer, CFRun
 }
 
 CFAbsoluteTime CFRunLoopGetNextTimerFireDate(CFRunLoopRef loop, CFRunLoopMode mode) {
-    if (!isCallingThreadLoop(loop) || !isString(mode))
+    if (cast<__CFRunLoop>(loop, kCFRunLoopTypeID) == nullptr || !isString(mode))
         return 0;
-    const RunLoopMode* found = findMode(loop, mode);
-    if (found == nullptr || found->queue.empty())
-        return 0;
-    return clock::toAbsolute(found->queue.top().due);
+    int64_t due = 0;
+    {
+        const std::lock_guard<std::mutex> lock(loop->lock);
+        const RunLoopMode* found = findMode(loop, mode);
+        if (found == nullptr || found->queue.empty())
+            return 0;
+        due = found->queue.top().due;
+    }
+    return clock::toAbsolute(due);
 }
 
 void CFRunLoopAddCommonMode(CFRunLoopRef loop, CFRunLoopMode mode) {
-    if (!isCallingThreadLoop(loop) || !isString(mode) || isCommonModes(mode))
+    if (cast<__CFRunLoop>(loop, kCFRunLoopTypeID) == nullptr || !isString(mode) ||
+        isCommonModes(mode))
         return;
-    try {
-        RunLoopMode* found = findOrMakeMode(loop, mode);
-        if (found->common)
-            return;
-        found->common = true;
-        for (__CFRunLoopTimer* timer : loop->commonTimers)
+    const std::lock_guard<std::mutex> lock(loop->lock);
+    RunLoopMode* found = findOrMakeMode(loop, mode);
+    if (found->common)
+        return;
+    // Out of memory the mode stays as it was; nothing is half done.
+    found->queue.reserve(found->queue.size() + found->parkedTimers + loop->commonTimers.size());
+    for (__CFRunLoopTimer* timer : loop->commonTimers)
+        timer->slots.reserve(1);
+    found->common = true;
+    for (__CFRunLoopTimer* timer : loop->commonTimers)
+        if (timer->slots.find(found) == nullptr)
             addToMode(timer, found);
-    } catch (const std::bad_alloc&) {
-        // Out of memory: the mode is common, but some common timers may be missing from it.
-    }
 }

@@ -2,11 +2,13 @@
 //
 // Heap entries point straight at their slot to tell it where they moved (one store per
 // move), so a slot never moves while in use: the first two live inside the timer (one or
-// two modes is the usual case), any further ones in allocations of their own.
+// two modes is the usual case), any further ones in allocations of their own, which are
+// kept for reuse once freed. Room is reserved ahead of a change that adds the timer to
+// several modes, so that the change either happens in full or throws before it starts.
 #pragma once
 
-#include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <limits>
 #include <memory>
@@ -38,43 +40,42 @@ public:
         return found;
     }
 
-    /// A new, parked slot for `mode`. Throws std::bad_alloc, changing nothing, when a slot
-    /// beyond the inline ones cannot be had.
+    /// Makes sure `more` slots can be added without allocating. Throws std::bad_alloc,
+    /// changing nothing in use, when they cannot be had.
+    void reserve(size_t more) {
+        const size_t capacity = inline_.size() + overflow_.size();
+        if (count_ + more <= capacity)
+            return;
+        overflow_.reserve(count_ + more - inline_.size());
+        while (inline_.size() + overflow_.size() < count_ + more)
+            overflow_.push_back(std::make_unique<TimerSlot>());
+    }
+
+    /// A new, parked slot for `mode`. Throws std::bad_alloc, changing nothing, when no free
+    /// slot is reserved and none can be had.
     TimerSlot& add(RunLoopMode* mode) {
-        TimerSlot* slot = nullptr;
-        for (TimerSlot& candidate : inline_) {
-            if (candidate.mode == nullptr) {
-                slot = &candidate;
-                break;
-            }
-        }
-        if (slot == nullptr) {
-            auto extra = std::make_unique<TimerSlot>();
-            overflow_.push_back(std::move(extra));
-            slot = overflow_.back().get();
-        }
+        reserve(1);
+        TimerSlot* slot = freeSlot();
         slot->mode = mode;
         slot->queueIndex = kParked;
         ++count_;
+        assert(countMatches());
         return *slot;
     }
 
     void remove(TimerSlot& slot) {
+        assert(slot.mode != nullptr);
         --count_;
         slot.mode = nullptr;
-        const auto owned = std::find_if(overflow_.begin(), overflow_.end(),
-                                        [&](const auto& extra) { return extra.get() == &slot; });
-        if (owned != overflow_.end()) {
-            std::swap(*owned, overflow_.back());
-            overflow_.pop_back();
-        }
+        slot.queueIndex = kParked;
+        assert(countMatches());
     }
 
-    /// Some slot in use; there must be one.
-    TimerSlot& any() {
+    /// Some slot in use; null when the timer is in no mode.
+    TimerSlot* any() {
         TimerSlot* found = nullptr;
         forEach([&](TimerSlot& slot) { found = &slot; });
-        return *found;
+        return found;
     }
 
     /// Calls `visit` with every slot in use. `visit` must not add or remove slots.
@@ -83,10 +84,27 @@ public:
             if (slot.mode != nullptr)
                 visit(slot);
         for (const auto& extra : overflow_)
-            visit(*extra);
+            if (extra->mode != nullptr)
+                visit(*extra);
     }
 
 private:
+    TimerSlot* freeSlot() {
+        for (TimerSlot& slot : inline_)
+            if (slot.mode == nullptr)
+                return &slot;
+        for (const auto& extra : overflow_)
+            if (extra->mode == nullptr)
+                return extra.get();
+        return nullptr;
+    }
+
+    bool countMatches() {
+        size_t used = 0;
+        forEach([&](TimerSlot&) { ++used; });
+        return used == count_;
+    }
+
     std::array<TimerSlot, 2> inline_{};
     std::vector<std::unique_ptr<TimerSlot>> overflow_;
     size_t count_ = 0;

@@ -22,6 +22,7 @@ void WakeupChannel::signal() {
     // descriptor: a signal that finds it set knows a wake-up is already on its way.
     if (fd_ < 0 || signalPending_.exchange(true))
         return;
+    wakeUpsSent_.fetch_add(1, std::memory_order_relaxed);
     const uint64_t one = 1;
     while (write(fd_, &one, sizeof one) < 0 && errno == EINTR) {
     }

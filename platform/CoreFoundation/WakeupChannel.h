@@ -27,9 +27,14 @@ public:
     /// signalled. A deadline at the largest int64_t waits for a signal only.
     void waitUntil(int64_t deadline, int64_t now);
 
+    /// How many wake-ups were sent: a loop woken needlessly costs a system call on each
+    /// side, so this is what shows whether it was.
+    uint64_t wakeUpsSent() const { return wakeUpsSent_.load(std::memory_order_relaxed); }
+
 private:
     int fd_;
     std::atomic<bool> signalPending_{false};
+    std::atomic<uint64_t> wakeUpsSent_{0};
 };
 
 } // namespace auwrap::cf

@@ -25,13 +25,16 @@ TEST(CFObjectTest, RetainAndReleaseCountReferences) {
     CFRelease(string);
 }
 
-TEST(CFObjectTest, NullIsAnsweredWithoutCrashing) {
-    EXPECT_EQ(CFRetain(nullptr), nullptr);
-    CFRelease(nullptr);
-    EXPECT_EQ(CFGetRetainCount(nullptr), 0);
+// NULL where an object is needed is a fault in the caller; carrying on would hide it.
+TEST(CFObjectDeathTest, NullStopsTheProcessWithAMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(CFRetain(nullptr), "CFRetain called with NULL");
+    EXPECT_DEATH(CFRelease(nullptr), "CFRelease called with NULL");
+    EXPECT_DEATH(CFGetRetainCount(nullptr), "CFGetRetainCount called with NULL");
+    EXPECT_DEATH(CFEqual(CFSTR("a"), nullptr), "CFEqual called with NULL");
+    EXPECT_DEATH(CFEqual(nullptr, CFSTR("a")), "CFEqual called with NULL");
+    // Asking for the type of nothing is no fault.
     EXPECT_EQ(CFGetTypeID(nullptr), 0u);
-    EXPECT_FALSE(CFEqual(nullptr, nullptr));
-    EXPECT_FALSE(CFEqual(CFSTR("a"), nullptr));
 }
 
 TEST(CFObjectTest, ReferencesMayBeTakenAndDroppedOnAnyThread) {

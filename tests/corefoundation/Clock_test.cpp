@@ -43,7 +43,8 @@ TEST(ManualClock, FreezesTimeAndMovesOnlyWhenAdvanced) {
 }
 
 // Scheduling converts dates to the monotonic clock and back; both trips must agree, on the
-// real clock and on the manual one, for near, far and distant-past dates.
+// real clock and on the manual one, for near and far dates. A date already past when the
+// timer is scheduled reads back as that moment, where its grid starts.
 TEST(ManualClock, FireDatesSurviveTheTripThroughTheSchedulingClock) {
     for (const bool manual : {false, true}) {
         SCOPED_TRACE(manual ? "manual clock" : "real clock");
@@ -51,13 +52,17 @@ TEST(ManualClock, FireDatesSurviveTheTripThroughTheSchedulingClock) {
             AUWrapManualClockInstall();
         for (const double offset : {0.25, 100.0, -3600.0, 86400.0 * 365}) {
             SCOPED_TRACE(offset);
-            const CFAbsoluteTime date = CFAbsoluteTimeGetCurrent() + offset;
+            const CFAbsoluteTime now = CFAbsoluteTimeGetCurrent();
+            const CFAbsoluteTime date = now + offset;
+            const CFAbsoluteTime expected = offset > 0 ? date : now;
+            // The real clock moves between the two readings of a past date's case.
+            const double tolerance = offset > 0 || manual ? 1e-5 : 1e-2;
             CFRunLoopTimerRef timer =
                 CFRunLoopTimerCreate(kCFAllocatorDefault, date, 1.0, 0, 0, nullptr, nullptr);
             CFRunLoopAddTimer(CFRunLoopGetCurrent(), timer, kCFRunLoopDefaultMode);
-            EXPECT_NEAR(CFRunLoopTimerGetNextFireDate(timer), date, 1e-5);
+            EXPECT_NEAR(CFRunLoopTimerGetNextFireDate(timer), expected, tolerance);
             CFRunLoopRemoveTimer(CFRunLoopGetCurrent(), timer, kCFRunLoopDefaultMode);
-            EXPECT_NEAR(CFRunLoopTimerGetNextFireDate(timer), date, 1e-5);
+            EXPECT_NEAR(CFRunLoopTimerGetNextFireDate(timer), expected, tolerance);
             CFRelease(timer);
         }
         AUWrapManualClockUninstall();

@@ -21,7 +21,8 @@ TEST_F(RunLoopFiringTest, FiresEachTimerAtItsDateEarliestFirstTiesInAddOrder) {
     timers.schedule(2.0, 0, record("tie added first"));
     timers.schedule(2.0, 0, record("tie added second"));
 
-    EXPECT_EQ(runFor(10.0), kCFRunLoopRunFinished);
+    EXPECT_EQ(runFor(10.0), kCFRunLoopRunTimedOut);
+    EXPECT_TRUE(noTimerLeft());
 
     const std::vector<std::pair<std::string, double>> expected = {
         {"early", 1.0}, {"tie added first", 2.0}, {"tie added second", 2.0}, {"late", 3.0}};
@@ -30,8 +31,6 @@ TEST_F(RunLoopFiringTest, FiresEachTimerAtItsDateEarliestFirstTiesInAddOrder) {
         EXPECT_EQ(fired[i].first, expected[i].first);
         EXPECT_NEAR(fired[i].second, expected[i].second, kTimeTolerance);
     }
-    // The run ended when the last timer left the mode, not at its deadline.
-    EXPECT_NEAR(elapsed(), 3.0, kTimeTolerance);
 }
 
 TEST_F(RunLoopFiringTest, OnePassAfterAStallFiresEverythingDueInDateOrder) {
@@ -97,24 +96,31 @@ TEST_F(RunLoopFiringTest, CalloutSlowerThanTheIntervalCausesNoBurst) {
 }
 
 TEST_F(RunLoopFiringTest, OneShotTimerFiresOnceThenTheLoopLetsGoOfIt) {
-    TimerProbe& probe = timers.schedule(1.0, 0);
-    EXPECT_FALSE(CFRunLoopTimerDoesRepeat(probe.timer));
-    EXPECT_EQ(CFGetRetainCount(probe.timer), 2);
+    // Any interval that is not above zero makes a one-shot timer, and reads back as 0.
+    for (const double interval : {0.0, -1.0}) {
+        SCOPED_TRACE(interval);
+        std::vector<double> times;
+        const double start = elapsed();
+        TimerProbe& probe = timers.schedule(1.0, interval, recordTimes(times));
+        EXPECT_FALSE(CFRunLoopTimerDoesRepeat(probe.timer));
+        EXPECT_EQ(CFRunLoopTimerGetInterval(probe.timer), 0.0);
+        EXPECT_EQ(CFGetRetainCount(probe.timer), 2);
 
-    EXPECT_EQ(runFor(5.0), kCFRunLoopRunFinished);
-    EXPECT_EQ(probe.firings, 1);
-    EXPECT_NEAR(elapsed(), 1.0, kTimeTolerance);
-    EXPECT_FALSE(CFRunLoopTimerIsValid(probe.timer));
-    EXPECT_FALSE(CFRunLoopContainsTimer(loop, probe.timer, kCFRunLoopDefaultMode));
-    EXPECT_EQ(CFGetRetainCount(probe.timer), 1);
-
-    // Any interval that is not above zero makes a one-shot timer.
-    for (const double interval : {-1.0, static_cast<double>(NAN)}) {
-        TimerProbe& other = timers.schedule(1.0, interval);
-        EXPECT_FALSE(CFRunLoopTimerDoesRepeat(other.timer));
-        EXPECT_EQ(runFor(5.0), kCFRunLoopRunFinished);
-        EXPECT_EQ(other.firings, 1);
+        runFor(5.0);
+        ASSERT_EQ(times.size(), 1u);
+        EXPECT_NEAR(times[0] - start, 1.0, kTimeTolerance);
+        EXPECT_FALSE(CFRunLoopTimerIsValid(probe.timer));
+        EXPECT_EQ(CFRunLoopTimerGetNextFireDate(probe.timer), 0.0);
+        EXPECT_FALSE(CFRunLoopContainsTimer(loop, probe.timer, kCFRunLoopDefaultMode));
+        EXPECT_EQ(CFGetRetainCount(probe.timer), 1);
+        EXPECT_TRUE(noTimerLeft());
     }
+}
+
+TEST(RunLoopTimerDeathTest, NaNIntervalStopsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(CFRunLoopTimerCreate(kCFAllocatorDefault, 0, NAN, 0, 0, nullptr, nullptr),
+                 "interval is NaN");
 }
 
 TEST_F(RunLoopFiringTest, LoopHoldsOneReferenceWhileTheTimerIsInAnyMode) {
@@ -151,8 +157,9 @@ TEST_F(RunLoopFiringTest, CalloutMayInvalidateRemoveOrReleaseAnyTimer) {
         std::function<void(TimerHarness&, TimerProbe& self, TimerProbe& other)> act;
         int selfFirings;
         int otherFirings;
-        bool selfDestroyed;
-        bool otherDestroyed;
+        /// Its info released: invalidated, or freed while valid.
+        bool selfInfoReleased;
+        bool otherInfoReleased;
     };
     const auto invalidate = [](TimerProbe& probe) { CFRunLoopTimerInvalidate(probe.timer); };
     const auto remove = [](TimerProbe& probe) {
@@ -162,10 +169,10 @@ TEST_F(RunLoopFiringTest, CalloutMayInvalidateRemoveOrReleaseAnyTimer) {
         CFRelease(harness.disown(probe));
     };
     const Case cases[] = {
-        {"invalidates itself", [&](auto&, auto& self, auto&) { invalidate(self); }, 1, 3, false,
+        {"invalidates itself", [&](auto&, auto& self, auto&) { invalidate(self); }, 1, 3, true,
          false},
         {"invalidates the other", [&](auto&, auto&, auto& other) { invalidate(other); }, 3, 0,
-         false, false},
+         false, true},
         {"removes itself", [&](auto&, auto& self, auto&) { remove(self); }, 1, 3, false, false},
         {"removes the other", [&](auto&, auto&, auto& other) { remove(other); }, 3, 0, false,
          false},
@@ -196,12 +203,12 @@ TEST_F(RunLoopFiringTest, CalloutMayInvalidateRemoveOrReleaseAnyTimer) {
         EXPECT_EQ(runFor(3.5), kCFRunLoopRunTimedOut);
         EXPECT_EQ(self.firings, c.selfFirings);
         EXPECT_EQ(other->firings, c.otherFirings);
-        EXPECT_EQ(self.destroyed, c.selfDestroyed);
-        EXPECT_EQ(other->destroyed, c.otherDestroyed);
+        EXPECT_EQ(self.infoReleased, c.selfInfoReleased);
+        EXPECT_EQ(other->infoReleased, c.otherInfoReleased);
         // A timer released while still scheduled is the loop's alone; let it go.
-        if (!self.owned && !self.destroyed)
+        if (!self.owned && !self.infoReleased)
             CFRunLoopTimerInvalidate(self.timer);
-        EXPECT_TRUE(self.destroyed || self.owned);
+        EXPECT_TRUE(self.infoReleased || self.owned);
         timers.clear();
     }
 }
@@ -221,7 +228,7 @@ TEST_F(RunLoopFiringTest, TimersScheduledByACalloutWaitForTheNextPass) {
     EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false), kCFRunLoopRunTimedOut);
     EXPECT_EQ(chained, 1);
     EXPECT_EQ(pastDated, 0);
-    EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, true), kCFRunLoopRunHandledSource);
+    EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false), kCFRunLoopRunTimedOut);
     EXPECT_EQ(chained, 2);
     EXPECT_EQ(pastDated, 1);
     EXPECT_EQ(elapsed(), 0.0);
@@ -301,14 +308,32 @@ TEST_F(RunLoopFiringTest, SetNextFireDateMovesTheGrid) {
                  moveTo(timer, 3.5);
          },
          {1.0, 4.5, 5.5}},
-        {"one-shot re-armed by its own callout fires again",
+        {"one-shot re-dated by its own callout is still done",
          1.0,
          0,
          [&](CFRunLoopTimerRef timer, int firings) {
              if (firings == 1)
                  moveTo(timer, 2.0);
          },
-         {1.0, 3.0}},
+         {1.0}},
+        {"date already past: fires at once, grid from then",
+         3.0,
+         2.0,
+         [&](CFRunLoopTimerRef timer, int firings) {
+             if (firings == 0)
+                 moveTo(timer, -0.5);
+         },
+         {0.0, 2.0, 4.0, 6.0}},
+        {"own callout re-dates it into the past: grid from the callout",
+         1.0,
+         2.0,
+         [&](CFRunLoopTimerRef timer, int firings) {
+             if (firings == 1) {
+                 AUWrapManualClockAdvance(0.25);
+                 moveTo(timer, -10.0);
+             }
+         },
+         {1.0, 1.25, 3.25, 5.25}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -329,18 +354,38 @@ TEST_F(RunLoopFiringTest, SetNextFireDateMovesTheGrid) {
 }
 
 TEST_F(RunLoopFiringTest, FireDateSetBeforeSchedulingIsUsedWhenAdded) {
-    TimerProbe& probe = timers.make(CFAbsoluteTimeGetCurrent() + 10.0, 0);
+    std::vector<double> times;
+    TimerProbe& probe = timers.make(CFAbsoluteTimeGetCurrent() + 10.0, 0, recordTimes(times));
     const CFAbsoluteTime moved = CFAbsoluteTimeGetCurrent() + 2.0;
     CFRunLoopTimerSetNextFireDate(probe.timer, moved);
     EXPECT_EQ(CFRunLoopTimerGetNextFireDate(probe.timer), moved);
     CFRunLoopAddTimer(loop, probe.timer, kCFRunLoopDefaultMode);
-    EXPECT_EQ(runFor(5.0), kCFRunLoopRunFinished);
-    EXPECT_NEAR(elapsed(), 2.0, kTimeTolerance);
+    runFor(5.0);
+    ASSERT_EQ(times.size(), 1u);
+    EXPECT_NEAR(times[0], 2.0, kTimeTolerance);
+}
+
+// A repeating timer whose first date has passed when it is scheduled does not lay its grid
+// in the past: it fires at once and every interval from then.
+TEST_F(RunLoopFiringTest, RepeatingTimerScheduledLateTakesItsGridFromThatMoment) {
+    std::vector<double> times;
+    TimerProbe& probe = timers.make(CFAbsoluteTimeGetCurrent() + 1.0, 2.0, recordTimes(times));
+    AUWrapManualClockAdvance(1.5);
+    CFRunLoopAddTimer(loop, probe.timer, kCFRunLoopDefaultMode);
+    EXPECT_NEAR(CFRunLoopTimerGetNextFireDate(probe.timer), CFAbsoluteTimeGetCurrent(),
+                kTimeTolerance);
+    runFor(4.5);
+    const std::vector<double> expected = {1.5, 3.5, 5.5};
+    ASSERT_EQ(times.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(times[i], expected[i], kTimeTolerance);
 }
 
 struct ContextCounts {
     int retains = 0;
     int releases = 0;
+    /// What the callout saw of the releases when it began and when it ended.
+    int releasesInCallout = -1;
 };
 
 const void* RetainCounts(const void* info) {
@@ -352,26 +397,74 @@ void ReleaseCounts(const void* info) {
     ++static_cast<ContextCounts*>(const_cast<void*>(info))->releases;
 }
 
-void SeeInfo(CFRunLoopTimerRef, void* info) {
-    EXPECT_EQ(static_cast<ContextCounts*>(info)->releases, 0);
+/// Invalidates its own timer and then reads its info, which must still be alive.
+void InvalidateSelfThenReadInfo(CFRunLoopTimerRef timer, void* info) {
+    CFRunLoopTimerInvalidate(timer);
+    static_cast<ContextCounts*>(info)->releasesInCallout =
+        static_cast<ContextCounts*>(info)->releases;
 }
 
-TEST_F(RunLoopFiringTest, ContextInfoIsRetainedAtCreationAndReleasedWithTheTimer) {
-    ContextCounts counts;
-    CFRunLoopTimerContext context = {0, &counts, &RetainCounts, &ReleaseCounts, nullptr};
-    CFRunLoopTimerRef timer = CFRunLoopTimerCreate(
-        kCFAllocatorDefault, CFAbsoluteTimeGetCurrent() + 1.0, 0, 0, 7, &SeeInfo, &context);
-    context.info = nullptr; // the timer keeps its own copy
-    EXPECT_EQ(counts.retains, 1);
-    EXPECT_EQ(CFRunLoopTimerGetOrder(timer), 7);
+void NoCallout(CFRunLoopTimerRef, void*) {}
 
-    CFRunLoopAddTimer(loop, timer, kCFRunLoopDefaultMode);
-    EXPECT_EQ(runFor(5.0), kCFRunLoopRunFinished); // fired, invalidated, out of the loop
-    EXPECT_EQ(counts.releases, 0);                 // but the test still holds it
-    CFRelease(timer);
-    EXPECT_EQ(counts.retains, 1);
-    EXPECT_EQ(counts.releases, 1);
-
+// The info is retained once at creation and released once, when the timer is invalidated;
+// a timer freed while still valid is invalidated first.
+TEST_F(RunLoopFiringTest, ContextInfoIsReleasedOnceAtInvalidation) {
+    struct Case {
+        const char* what;
+        double interval;
+        CFRunLoopTimerCallBack callout;
+        /// Done to the scheduled timer before the run; true if it also releases the timer.
+        std::function<bool(CFRunLoopTimerRef)> before;
+        int releasesAfterRun;
+    };
+    const Case cases[] = {
+        {"one-shot timer after its callout", 0, &NoCallout, [](CFRunLoopTimerRef) { return false; },
+         1},
+        {"invalidated twice", 1.0, &NoCallout,
+         [](CFRunLoopTimerRef timer) {
+             CFRunLoopTimerInvalidate(timer);
+             CFRunLoopTimerInvalidate(timer);
+             return false;
+         },
+         1},
+        {"last reference dropped while valid", 1.0, &NoCallout,
+         [](CFRunLoopTimerRef timer) {
+             CFRunLoopRemoveTimer(CFRunLoopGetCurrent(), timer, kCFRunLoopDefaultMode);
+             CFRelease(timer);
+             return true;
+         },
+         1},
+        {"repeating timer still scheduled", 1.0, &NoCallout,
+         [](CFRunLoopTimerRef) { return false; }, 0},
+        {"invalidated by its own callout", 1.0, &InvalidateSelfThenReadInfo,
+         [](CFRunLoopTimerRef) { return false; }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ContextCounts counts;
+        CFRunLoopTimerContext context = {0, &counts, &RetainCounts, &ReleaseCounts, nullptr};
+        CFRunLoopTimerRef timer =
+            CFRunLoopTimerCreate(kCFAllocatorDefault, CFAbsoluteTimeGetCurrent() + 1.0, c.interval,
+                                 0, 7, c.callout, &context);
+        context.info = nullptr; // the timer keeps its own copy
+        CFRunLoopAddTimer(loop, timer, kCFRunLoopDefaultMode);
+        const bool released = c.before(timer);
+        runFor(1.5);
+        EXPECT_EQ(counts.retains, 1);
+        EXPECT_EQ(counts.releases, c.releasesAfterRun);
+        if (c.callout == &InvalidateSelfThenReadInfo)
+            EXPECT_EQ(counts.releasesInCallout, 0);
+        if (!released) {
+            CFRunLoopTimerContext seen{};
+            CFRunLoopTimerGetContext(timer, &seen);
+            EXPECT_EQ(seen.info, &counts);
+            EXPECT_EQ(seen.release, &ReleaseCounts);
+            EXPECT_EQ(CFRunLoopTimerGetOrder(timer), 7);
+            CFRunLoopTimerInvalidate(timer);
+            CFRelease(timer);
+        }
+        EXPECT_EQ(counts.releases, 1);
+    }
     // No context, or one without callbacks, is fine too.
     CFRelease(CFRunLoopTimerCreate(kCFAllocatorDefault, 0, 0, 0, 0, nullptr, nullptr));
 }

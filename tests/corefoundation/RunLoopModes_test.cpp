@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace {
 
 using RunLoopModesTest = RunLoopTest;
@@ -10,7 +14,7 @@ using RunLoopModesTest = RunLoopTest;
 TEST_F(RunLoopModesTest, TimerInOneModeFiresOnlyWhenThatModeRuns) {
     CFStringRef modal = CFSTR("Modal");
     TimerProbe& probe = timers.schedule(1.0, 1.0, {}, modal);
-    EXPECT_EQ(runFor(5.0), kCFRunLoopRunFinished); // the default mode has nothing
+    runFor(0.5);
     EXPECT_EQ(probe.firings, 0);
     EXPECT_EQ(CFRunLoopRunInMode(modal, 5.0, false), kCFRunLoopRunTimedOut);
     EXPECT_EQ(probe.firings, 5);
@@ -24,9 +28,10 @@ TEST_F(RunLoopModesTest, TimerMayBeInManyModesAtOnce) {
     TimerProbe& probe = timers.make(CFAbsoluteTimeGetCurrent() + 1.0, 1.0);
     for (CFStringRef mode : modes)
         CFRunLoopAddTimer(loop, probe.timer, mode);
+    // Each run of a second fires it once, at the run's end.
     for (CFStringRef mode : modes) {
         EXPECT_TRUE(CFRunLoopContainsTimer(loop, probe.timer, mode));
-        EXPECT_EQ(CFRunLoopRunInMode(mode, 1.0, true), kCFRunLoopRunHandledSource);
+        EXPECT_EQ(CFRunLoopRunInMode(mode, 1.0, false), kCFRunLoopRunTimedOut);
     }
     EXPECT_EQ(probe.firings, 5);
 
@@ -35,8 +40,8 @@ TEST_F(RunLoopModesTest, TimerMayBeInManyModesAtOnce) {
     for (CFStringRef mode : modes) {
         const bool kept = !CFEqual(mode, CFSTR("A")) && !CFEqual(mode, CFSTR("C"));
         EXPECT_EQ(CFRunLoopContainsTimer(loop, probe.timer, mode), kept);
-        EXPECT_EQ(CFRunLoopRunInMode(mode, 1.0, true),
-                  kept ? kCFRunLoopRunHandledSource : kCFRunLoopRunFinished);
+        EXPECT_EQ(CFRunLoopRunInMode(mode, 1.0, false),
+                  kept ? kCFRunLoopRunTimedOut : kCFRunLoopRunFinished);
     }
     EXPECT_EQ(probe.firings, 8);
     EXPECT_EQ(CFGetRetainCount(probe.timer), 2);
@@ -48,7 +53,7 @@ TEST_F(RunLoopModesTest, ModesAreNamedByContentsNotByIdentity) {
     TimerProbe& probe = timers.schedule(1.0, 1.0, {}, name);
     EXPECT_TRUE(CFRunLoopContainsTimer(loop, probe.timer, CFSTR("Tracking")));
     CFRelease(name); // the loop keeps its own reference to the name
-    EXPECT_EQ(CFRunLoopRunInMode(CFSTR("Tracking"), 2.0, true), kCFRunLoopRunHandledSource);
+    EXPECT_EQ(CFRunLoopRunInMode(CFSTR("Tracking"), 1.0, false), kCFRunLoopRunTimedOut);
     EXPECT_EQ(probe.firings, 1);
 }
 
@@ -62,8 +67,8 @@ TEST_F(RunLoopModesTest, CommonTimerFiresInEveryCommonModeIncludingOnesAddedLate
 
     CFRunLoopAddCommonMode(loop, tracking);
     EXPECT_TRUE(CFRunLoopContainsTimer(loop, probe.timer, tracking));
-    EXPECT_EQ(CFRunLoopRunInMode(tracking, 2.0, true), kCFRunLoopRunHandledSource);
-    EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 2.0, true), kCFRunLoopRunHandledSource);
+    EXPECT_EQ(CFRunLoopRunInMode(tracking, 1.0, false), kCFRunLoopRunTimedOut);
+    EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 1.0, false), kCFRunLoopRunTimedOut);
     EXPECT_EQ(probe.firings, 2);
 
     // Taking it out of the common modes takes it out of each of them.
@@ -71,7 +76,9 @@ TEST_F(RunLoopModesTest, CommonTimerFiresInEveryCommonModeIncludingOnesAddedLate
     EXPECT_FALSE(CFRunLoopContainsTimer(loop, probe.timer, kCFRunLoopDefaultMode));
     EXPECT_FALSE(CFRunLoopContainsTimer(loop, probe.timer, tracking));
     EXPECT_EQ(CFGetRetainCount(probe.timer), 1);
-    EXPECT_EQ(CFRunLoopRunInMode(tracking, 2.0, true), kCFRunLoopRunFinished);
+    // A common mode of the main thread runs on, empty, until its deadline.
+    EXPECT_EQ(CFRunLoopRunInMode(tracking, 2.0, false), kCFRunLoopRunTimedOut);
+    EXPECT_EQ(probe.firings, 2);
 }
 
 TEST_F(RunLoopModesTest, InvalidateTakesTheTimerOutOfEveryMode) {
@@ -81,23 +88,41 @@ TEST_F(RunLoopModesTest, InvalidateTakesTheTimerOutOfEveryMode) {
     EXPECT_FALSE(CFRunLoopTimerIsValid(probe.timer));
     for (CFStringRef mode : {kCFRunLoopCommonModes, kCFRunLoopDefaultMode, CFSTR("Other")}) {
         EXPECT_FALSE(CFRunLoopContainsTimer(loop, probe.timer, mode));
-        EXPECT_EQ(CFRunLoopRunInMode(mode, 2.0, false), kCFRunLoopRunFinished);
+        EXPECT_EQ(CFRunLoopGetNextTimerFireDate(loop, mode), 0.0);
     }
+    EXPECT_EQ(CFRunLoopRunInMode(CFSTR("Other"), 2.0, false), kCFRunLoopRunFinished);
+    runFor(2.0);
     EXPECT_EQ(probe.firings, 0);
 }
 
+struct RunResultCase {
+    const char* what;
+    std::function<void(TimerHarness&)> setUp;
+    CFRunLoopMode mode;
+    double seconds;
+    bool returnAfterSourceHandled;
+    CFRunLoopRunResult expected;
+    double expectedElapsed;
+};
+
+void CheckRunResults(TimerHarness& timers, const std::vector<RunResultCase>& cases) {
+    for (const RunResultCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double start = AUWrapManualClockElapsed();
+        c.setUp(timers);
+        EXPECT_EQ(CFRunLoopRunInMode(c.mode, c.seconds, c.returnAfterSourceHandled), c.expected);
+        EXPECT_NEAR(AUWrapManualClockElapsed() - start, c.expectedElapsed, kTimeTolerance);
+        timers.clear();
+    }
+}
+
+void StopLoop(CFRunLoopTimerRef) {
+    CFRunLoopStop(CFRunLoopGetCurrent());
+}
+
+// On a thread other than the main one, where a mode with nothing left finishes the run.
 TEST_F(RunLoopModesTest, EachRunResult) {
-    struct Case {
-        const char* what;
-        std::function<void(TimerHarness&)> setUp;
-        CFRunLoopMode mode;
-        double seconds;
-        bool returnAfterSourceHandled;
-        CFRunLoopRunResult expected;
-        double expectedElapsed;
-    };
-    const auto stop = [](CFRunLoopTimerRef) { CFRunLoopStop(CFRunLoopGetCurrent()); };
-    const Case cases[] = {
+    const std::vector<RunResultCase> cases = {
         {"mode never used", [](TimerHarness&) {}, CFSTR("Unknown"), 1.0, false,
          kCFRunLoopRunFinished, 0},
         {"mode with nothing in it", [](TimerHarness&) {}, kCFRunLoopDefaultMode, 1.0, false,
@@ -109,16 +134,25 @@ TEST_F(RunLoopModesTest, EachRunResult) {
          kCFRunLoopDefaultMode, 1.0, false, kCFRunLoopRunTimedOut, 1.0},
         {"no time at all, nothing due", [](TimerHarness& t) { t.schedule(10.0, 0); },
          kCFRunLoopDefaultMode, 0, false, kCFRunLoopRunTimedOut, 0},
-        {"no time at all, one due", [](TimerHarness& t) { t.schedule(0, 1.0); },
-         kCFRunLoopDefaultMode, 0, true, kCFRunLoopRunHandledSource, 0},
-        {"return after a firing", [](TimerHarness& t) { t.schedule(0.5, 1.0); },
-         kCFRunLoopDefaultMode, 2.0, true, kCFRunLoopRunHandledSource, 0.5},
-        {"keep running after firings", [](TimerHarness& t) { t.schedule(0.5, 1.0); },
-         kCFRunLoopDefaultMode, 2.0, false, kCFRunLoopRunTimedOut, 2.0},
+        {"no time at all, one due: a firing is no handled source",
+         [](TimerHarness& t) { t.schedule(0, 1.0); }, kCFRunLoopDefaultMode, 0, true,
+         kCFRunLoopRunTimedOut, 0},
+        {"asked to return after a source: timers are none",
+         [](TimerHarness& t) { t.schedule(0.5, 1.0); }, kCFRunLoopDefaultMode, 2.0, true,
+         kCFRunLoopRunTimedOut, 2.0},
         {"last timer gone", [](TimerHarness& t) { t.schedule(0.5, 0); }, kCFRunLoopDefaultMode, 2.0,
          false, kCFRunLoopRunFinished, 0.5},
-        {"callout stops the loop", [&](TimerHarness& t) { t.schedule(0.5, 1.0, stop); },
+        {"callout stops the loop", [](TimerHarness& t) { t.schedule(0.5, 1.0, &StopLoop); },
          kCFRunLoopDefaultMode, 2.0, false, kCFRunLoopRunStopped, 0.5},
+        {"stop and empty mode: stopped", [](TimerHarness& t) { t.schedule(0.5, 0, &StopLoop); },
+         kCFRunLoopDefaultMode, 2.0, false, kCFRunLoopRunStopped, 0.5},
+        {"stop at the deadline: timed out, the stop is lost",
+         [](TimerHarness& t) { t.schedule(1.0, 1.0, &StopLoop); }, kCFRunLoopDefaultMode, 1.0,
+         false, kCFRunLoopRunTimedOut, 1.0},
+        {"the lost stop ends no later run", [](TimerHarness& t) { t.schedule(10.0, 0); },
+         kCFRunLoopDefaultMode, 1.0, false, kCFRunLoopRunTimedOut, 1.0},
+        {"empty at the deadline: timed out", [](TimerHarness& t) { t.schedule(1.0, 0); },
+         kCFRunLoopDefaultMode, 1.0, false, kCFRunLoopRunTimedOut, 1.0},
         {"a stop while not running is forgotten",
          [](TimerHarness& t) {
              t.schedule(10.0, 0);
@@ -126,14 +160,49 @@ TEST_F(RunLoopModesTest, EachRunResult) {
          },
          kCFRunLoopDefaultMode, 1.0, false, kCFRunLoopRunTimedOut, 1.0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const double start = elapsed();
-        c.setUp(timers);
-        EXPECT_EQ(CFRunLoopRunInMode(c.mode, c.seconds, c.returnAfterSourceHandled), c.expected);
-        EXPECT_NEAR(elapsed() - start, c.expectedElapsed, kTimeTolerance);
-        timers.clear();
-    }
+    std::thread([&] {
+        TimerHarness threadTimers;
+        CheckRunResults(threadTimers, cases);
+    }).join();
+}
+
+// The main thread's common modes stand for its main queue: they never run empty.
+TEST_F(RunLoopModesTest, MainThreadCommonModesRunUntilTheirDeadline) {
+    CFRunLoopAddCommonMode(loop, CFSTR("Tracking"));
+    const std::vector<RunResultCase> cases = {
+        {"default mode with nothing in it", [](TimerHarness&) {}, kCFRunLoopDefaultMode, 1.0, false,
+         kCFRunLoopRunTimedOut, 1.0},
+        {"another common mode with nothing in it", [](TimerHarness&) {}, CFSTR("Tracking"), 1.0,
+         false, kCFRunLoopRunTimedOut, 1.0},
+        {"last timer gone", [](TimerHarness& t) { t.schedule(0.5, 0); }, kCFRunLoopDefaultMode, 2.0,
+         false, kCFRunLoopRunTimedOut, 2.0},
+        {"callout stops the loop", [](TimerHarness& t) { t.schedule(0.5, 0, &StopLoop); },
+         kCFRunLoopDefaultMode, 2.0, false, kCFRunLoopRunStopped, 0.5},
+        {"a mode that is not common still finishes", [](TimerHarness&) {}, CFSTR("Modal"), 1.0,
+         false, kCFRunLoopRunFinished, 0},
+    };
+    CheckRunResults(timers, cases);
+}
+
+TEST_F(RunLoopModesTest, CurrentModeIsTheInnermostRunsMode) {
+    CFStringRef nested = CFSTR("Nested");
+    std::vector<std::string> seen;
+    const auto record = [&seen](CFRunLoopTimerRef) {
+        CFRunLoopMode mode = CFRunLoopCopyCurrentMode(CFRunLoopGetCurrent());
+        seen.emplace_back(CFStringGetCStringPtr(mode, kCFStringEncodingUTF8));
+        CFRelease(mode);
+    };
+    timers.schedule(0.5, 0, record, nested);
+    timers.schedule(1.0, 0, [&](CFRunLoopTimerRef timer) {
+        record(timer);
+        CFRunLoopRunInMode(nested, 1.0, false);
+        record(timer);
+    });
+    EXPECT_EQ(CFRunLoopCopyCurrentMode(loop), nullptr);
+    runFor(2.0);
+    EXPECT_EQ(CFRunLoopCopyCurrentMode(loop), nullptr);
+    EXPECT_EQ(seen, (std::vector<std::string>{"kCFRunLoopDefaultMode", "Nested",
+                                              "kCFRunLoopDefaultMode"}));
 }
 
 TEST_F(RunLoopModesTest, RunEndsOnlyWhenStoppedOrEmpty) {
@@ -147,15 +216,19 @@ TEST_F(RunLoopModesTest, RunEndsOnlyWhenStoppedOrEmpty) {
     EXPECT_EQ(firings, 3);
     EXPECT_NEAR(elapsed(), 3.0, kTimeTolerance);
 
-    timers.clear();
-    timers.schedule(1.0, 0);
-    CFRunLoopRun(); // returns once the one-shot timer is gone
+    // Elsewhere it returns once the last timer is gone.
+    std::thread([] {
+        TimerHarness threadTimers;
+        threadTimers.schedule(1.0, 0);
+        CFRunLoopRun();
+    }).join();
     EXPECT_NEAR(elapsed(), 4.0, kTimeTolerance);
 }
 
 // A stop ends the innermost run in progress when it is made, and no other.
 TEST_F(RunLoopModesTest, StopEndsTheInnermostRun) {
-    CFStringRef nested = CFSTR("Nested");
+    // A mode no other test makes common: a common mode of the main thread never finishes.
+    CFStringRef nested = CFSTR("NestedAndStopped");
     CFRunLoopRunResult nestedResult = 0;
 
     // Stopped from inside the nested run: the nested run ends, the outer one goes on.

@@ -2,6 +2,8 @@
 // clock, kept short; the last one is the one loose timing check.
 #include "TimerHarness.h"
 
+#include <RunLoopInternal.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -53,30 +55,102 @@ TEST(RunLoopThreadsTest, ThreadEndTakesItsLoopAndTimersDown) {
         probe = &timers.schedule(3600.0, 1.0);
         CFRelease(timers.disown(*probe)); // the loop holds the only reference now
     }).join();
-    EXPECT_TRUE(probe->destroyed);
+    EXPECT_TRUE(probe->infoReleased);
 }
 
-TEST(RunLoopThreadsTest, OtherThreadsCannotChangeALoopOrItsTimers) {
+TEST(RunLoopThreadsTest, OtherThreadsMayChangeALoopAndItsTimers) {
     TimerHarness timers;
     CFRunLoopRef mainLoop = CFRunLoopGetCurrent();
-    TimerProbe& scheduled = timers.schedule(3600.0, 1.0);
-    TimerProbe& unscheduled = timers.make(CFAbsoluteTimeGetCurrent() + 3600.0, 1.0);
-    const CFAbsoluteTime date = CFRunLoopTimerGetNextFireDate(scheduled.timer);
+    TimerProbe& redated = timers.schedule(3600.0, 1.0);
+    TimerProbe& removed = timers.schedule(3600.0, 1.0);
+    TimerProbe& invalidated = timers.schedule(3600.0, 1.0);
+    TimerProbe& added = timers.make(CFAbsoluteTimeGetCurrent() + 3600.0, 1.0);
+    const CFAbsoluteTime newDate = CFAbsoluteTimeGetCurrent() + 7200.0;
+    CFStringRef fromAnotherThread = CFSTR("FromAnotherThread");
+    bool refusedForOtherLoop = false;
     std::thread([&] {
-        CFRunLoopAddTimer(CFRunLoopGetCurrent(), scheduled.timer, kCFRunLoopDefaultMode);
-        CFRunLoopRemoveTimer(mainLoop, scheduled.timer, kCFRunLoopDefaultMode);
-        CFRunLoopTimerInvalidate(scheduled.timer);
-        CFRunLoopTimerSetNextFireDate(scheduled.timer, 0);
-        CFRunLoopAddTimer(mainLoop, unscheduled.timer, kCFRunLoopDefaultMode);
-        CFRunLoopAddCommonMode(mainLoop, CFSTR("FromAnotherThread"));
+        CFRunLoopTimerSetNextFireDate(redated.timer, newDate);
+        CFRunLoopRemoveTimer(mainLoop, removed.timer, kCFRunLoopDefaultMode);
+        CFRunLoopTimerInvalidate(invalidated.timer);
+        CFRunLoopAddCommonMode(mainLoop, fromAnotherThread);
+        CFRunLoopAddTimer(mainLoop, added.timer, kCFRunLoopCommonModes);
+        // A timer belongs to one loop: this thread's cannot have one of the main loop's.
+        CFRunLoopAddTimer(CFRunLoopGetCurrent(), redated.timer, kCFRunLoopDefaultMode);
+        refusedForOtherLoop =
+            !CFRunLoopContainsTimer(CFRunLoopGetCurrent(), redated.timer, kCFRunLoopDefaultMode);
     }).join();
-    EXPECT_TRUE(CFRunLoopTimerIsValid(scheduled.timer));
-    EXPECT_TRUE(CFRunLoopContainsTimer(mainLoop, scheduled.timer, kCFRunLoopDefaultMode));
-    EXPECT_NEAR(CFRunLoopTimerGetNextFireDate(scheduled.timer), date, 1e-3);
-    EXPECT_FALSE(CFRunLoopContainsTimer(mainLoop, unscheduled.timer, kCFRunLoopDefaultMode));
-    EXPECT_EQ(CFGetRetainCount(unscheduled.timer), 1);
-    CFRunLoopAddTimer(mainLoop, unscheduled.timer, kCFRunLoopCommonModes);
-    EXPECT_FALSE(CFRunLoopContainsTimer(mainLoop, unscheduled.timer, CFSTR("FromAnotherThread")));
+    EXPECT_NEAR(CFRunLoopTimerGetNextFireDate(redated.timer), newDate, 1e-3);
+    EXPECT_FALSE(CFRunLoopContainsTimer(mainLoop, removed.timer, kCFRunLoopDefaultMode));
+    EXPECT_EQ(CFGetRetainCount(removed.timer), 1);
+    EXPECT_FALSE(CFRunLoopTimerIsValid(invalidated.timer));
+    EXPECT_TRUE(invalidated.infoReleased); // its info released, the probe's way of seeing it
+    EXPECT_TRUE(CFRunLoopContainsTimer(mainLoop, added.timer, fromAnotherThread));
+    EXPECT_TRUE(CFRunLoopContainsTimer(mainLoop, added.timer, kCFRunLoopDefaultMode));
+    EXPECT_TRUE(refusedForOtherLoop);
+    EXPECT_TRUE(CFRunLoopContainsTimer(mainLoop, redated.timer, kCFRunLoopDefaultMode));
+}
+
+// A loop asleep until its next timer wakes for a change made elsewhere that makes it due
+// earlier, and for nothing else: a wake-up costs a system call on either side.
+TEST(RunLoopThreadsTest, ASleepingLoopWakesOnlyForAnEarlierDueTime) {
+    TimerHarness timers;
+    std::atomic<CFRunLoopRef> loop{nullptr};
+    TimerProbe* early = nullptr;
+    CFRunLoopRunResult result = 0;
+    CFAbsoluteTime firedAt = 0;
+    std::thread sleeper([&] {
+        timers.schedule(3600.0, 0);
+        loop = CFRunLoopGetCurrent();
+        result = CFRunLoopRunInMode(kCFRunLoopDefaultMode, 30.0, false);
+    });
+    while (loop.load() == nullptr)
+        std::this_thread::yield();
+    const std::atomic<bool> never{false};
+    ASSERT_TRUE(AwaitWaiting(loop, never));
+    const auto wakeUps = [&] { return loop.load()->wakeup.wakeUpsSent(); };
+    const uint64_t before = wakeUps();
+
+    TimerProbe& later = timers.make(CFAbsoluteTimeGetCurrent() + 7200.0, 0);
+    CFRunLoopAddTimer(loop, later.timer, kCFRunLoopDefaultMode);
+    CFRunLoopTimerSetNextFireDate(later.timer, CFAbsoluteTimeGetCurrent() + 5000.0);
+    CFRunLoopAddTimer(loop, timers.make(CFAbsoluteTimeGetCurrent() + 1.0, 0).timer,
+                      CFSTR("NotRunning"));
+    CFRunLoopRemoveTimer(loop, later.timer, kCFRunLoopDefaultMode);
+    EXPECT_EQ(wakeUps(), before);
+    EXPECT_TRUE(CFRunLoopIsWaiting(loop));
+
+    early = &timers.make(CFAbsoluteTimeGetCurrent() + 0.05, 0, [&](CFRunLoopTimerRef) {
+        firedAt = CFAbsoluteTimeGetCurrent();
+        CFRunLoopStop(CFRunLoopGetCurrent());
+    });
+    const CFAbsoluteTime due = CFRunLoopTimerGetNextFireDate(early->timer);
+    CFRunLoopAddTimer(loop, early->timer, kCFRunLoopDefaultMode);
+    EXPECT_EQ(wakeUps(), before + 1);
+    sleeper.join();
+    EXPECT_EQ(result, kCFRunLoopRunStopped);
+    EXPECT_EQ(early->firings, 1);
+    EXPECT_GE(firedAt, due);
+}
+
+// The main thread's loop stands for its main queue: CFRunLoopRun goes on waiting after the
+// last timer has gone, until a stop.
+TEST(RunLoopThreadsTest, MainThreadRunGoesOnAfterItsLastTimer) {
+    TimerHarness timers;
+    CFRunLoopRef loop = CFRunLoopGetCurrent(); // tests run on the main thread
+    std::atomic<bool> fired{false};
+    timers.schedule(0.01, 0, [&](CFRunLoopTimerRef) { fired = true; });
+    std::atomic<bool> sawItWaitWithNothingLeft{false};
+    std::thread stopper([&] {
+        const std::atomic<bool> never{false};
+        while (!fired)
+            std::this_thread::yield();
+        sawItWaitWithNothingLeft = AwaitWaiting(loop, never);
+        CFRunLoopStop(loop);
+    });
+    CFRunLoopRun();
+    stopper.join();
+    EXPECT_TRUE(sawItWaitWithNothingLeft);
+    EXPECT_EQ(CFRunLoopGetNextTimerFireDate(loop, kCFRunLoopDefaultMode), 0.0);
 }
 
 TEST(RunLoopThreadsTest, StopFromAnotherThreadEndsTheRun) {
@@ -100,6 +174,7 @@ TEST(RunLoopThreadsTest, WakeUpNeitherEndsTheRunNorFiresEarly) {
     TimerProbe& probe = timers.schedule(0.2, 0, [&](CFRunLoopTimerRef) {
         firedAt = CFAbsoluteTimeGetCurrent();
         fired = true;
+        CFRunLoopStop(CFRunLoopGetCurrent());
     });
     const CFAbsoluteTime due = CFRunLoopTimerGetNextFireDate(probe.timer);
     CFRunLoopRef loop = CFRunLoopGetCurrent();
@@ -111,7 +186,7 @@ TEST(RunLoopThreadsTest, WakeUpNeitherEndsTheRunNorFiresEarly) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
-    EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 10.0, true), kCFRunLoopRunHandledSource);
+    EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 10.0, false), kCFRunLoopRunStopped);
     waker.join();
     EXPECT_EQ(probe.firings, 1);
     EXPECT_GE(wakeUps, 1);

@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
-/// What a test sees of one timer: how often it fired, whether it was destroyed.
+/// What a test sees of one timer: how often it fired, whether it was infoReleased.
 struct TimerProbe {
     std::function<void(CFRunLoopTimerRef)> onFire;
     CFRunLoopTimerRef timer = nullptr;
     int firings = 0;
-    bool destroyed = false;
+    bool infoReleased = false;
     /// The harness releases the creation reference at the end unless the test took it.
     bool owned = true;
 };
@@ -70,7 +70,7 @@ private:
     }
 
     static void Destroyed(const void* info) {
-        static_cast<TimerProbe*>(const_cast<void*>(info))->destroyed = true;
+        static_cast<TimerProbe*>(const_cast<void*>(info))->infoReleased = true;
     }
 
     std::vector<std::unique_ptr<TimerProbe>> probes_;

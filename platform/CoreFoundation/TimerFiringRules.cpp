@@ -1,0 +1,110 @@
+#include "TimerFiringRules.h"
+
+#include "ClockInternal.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace auwrap::cf::rules {
+
+namespace {
+
+int64_t toleranceNs(const TimerQueueEntry& entry) {
+    const double tolerance = entry.timer->tolerance.load(std::memory_order_relaxed);
+    // Rounded down: a deadline rounded up could let a timer fire a nanosecond too late.
+    return tolerance > 0 ? static_cast<int64_t>(std::fmin(tolerance * 1e9, clock::kMaxSpanNs)) : 0;
+}
+
+/// Lowers `deadline` to the earliest due + tolerance among the entries of the subtree at
+/// `index` that are due by it. An entry due later than the bound hides its whole subtree.
+void tightenDeadline(const IndexedMinHeap<TimerQueueEntry>& queue, size_t index,
+                     int64_t& deadline) {
+    if (index >= queue.size() || queue.at(index).due > deadline)
+        return;
+    const TimerQueueEntry& entry = queue.at(index);
+    deadline = std::min(deadline, entry.due + toleranceNs(entry));
+    tightenDeadline(queue, 2 * index + 1, deadline);
+    tightenDeadline(queue, 2 * index + 2, deadline);
+}
+
+void latestDueBy(const IndexedMinHeap<TimerQueueEntry>& queue, size_t index, int64_t deadline,
+                 int64_t& latest) {
+    if (index >= queue.size() || queue.at(index).due > deadline)
+        return;
+    latest = std::max(latest, queue.at(index).due);
+    latestDueBy(queue, 2 * index + 1, deadline, latest);
+    latestDueBy(queue, 2 * index + 2, deadline, latest);
+}
+
+} // namespace
+
+CFTimeInterval storedInterval(CFTimeInterval interval) {
+    if (std::isnan(interval))
+        fatal("CFRunLoopTimerCreate: the interval is NaN");
+    return interval > 0 ? interval : 0;
+}
+
+double intervalOnClock(CFTimeInterval interval) {
+    if (!(interval > 0))
+        return 0;
+    return std::fmin(std::fmax(interval * 1e9, 1.0), static_cast<double>(clock::kMaxSpanNs));
+}
+
+CFTimeInterval clampedTolerance(CFTimeInterval tolerance, CFTimeInterval interval) {
+    if (!(tolerance > 0))
+        return 0;
+    return interval > 0 ? std::fmin(tolerance, interval / 2) : tolerance;
+}
+
+int64_t gridStart(int64_t due, int64_t now) {
+    return std::max(due, now);
+}
+
+int64_t queuedPoint(int64_t nextDue, int64_t now) {
+    return std::max(nextDue, now);
+}
+
+bool dueInPass(const TimerQueueEntry& entry, int64_t passStart, uint64_t passSeq) {
+    return entry.due < passStart || (entry.due == passStart && entry.seq < passSeq);
+}
+
+int64_t nextGridPoint(int64_t anchor, double intervalNs, int64_t now) {
+    // Each point is rounded up on its own, from the anchor: never early, and no rounding
+    // error accumulates from one point to the next.
+    const auto point = [&](int64_t k) {
+        return anchor + static_cast<int64_t>(std::ceil(static_cast<double>(k) * intervalNs));
+    };
+    int64_t k = 1;
+    if (now > anchor)
+        k = static_cast<int64_t>(static_cast<double>(now - anchor) / intervalNs) + 1;
+    // The estimate can be off by one either way through rounding.
+    while (point(k) <= now)
+        ++k;
+    while (k > 1 && point(k - 1) > now)
+        --k;
+    return point(k);
+}
+
+AfterCallout afterCallout(bool repeats, bool redatedDuringCallout) {
+    if (!repeats)
+        return AfterCallout::invalidate;
+    return redatedDuringCallout ? AfterCallout::keepNewDate : AfterCallout::nextGridPoint;
+}
+
+int64_t wakePoint(const IndexedMinHeap<TimerQueueEntry>& queue) {
+    const TimerQueueEntry& first = queue.top();
+    const int64_t firstTolerance = toleranceNs(first);
+    // Without tolerance on the earliest timer nothing can wait for a later one.
+    if (firstTolerance == 0)
+        return first.due;
+    // Only timers due before the earliest one's deadline can share its wake-up; the
+    // tightest deadline among them bounds the wake-up, which then falls on the latest due
+    // point before that bound.
+    int64_t deadline = first.due + firstTolerance;
+    tightenDeadline(queue, 0, deadline);
+    int64_t latest = first.due;
+    latestDueBy(queue, 0, deadline, latest);
+    return latest;
+}
+
+} // namespace auwrap::cf::rules
