@@ -3,7 +3,8 @@
 //
 //   FireNextOnManualClock/CFRunLoop/N: N repeating timers, due points spread over one
 //       period; each iteration is one CFRunLoopRunInMode that jumps the manual clock to the
-//       next due point, fires that timer, puts it back on its grid and returns.
+//       next due point, fires that timer, puts it back on its grid and returns (the callout
+//       stops the run: a timer firing is no handled source that would end it).
 //   FireDueAmongN/<library>/N: N idle timers far in the future plus one that each iteration
 //       re-arms as due now and then fires with one non-blocking pass of the loop (the peers
 //       have no manual clock, so this is the measure where they can be compared).
@@ -33,17 +34,22 @@ void CountFiring(CFRunLoopTimerRef, void* info) {
     ++*static_cast<int64_t*>(info);
 }
 
+void CountFiringAndStop(CFRunLoopTimerRef, void* info) {
+    ++*static_cast<int64_t*>(info);
+    CFRunLoopStop(CFRunLoopGetCurrent());
+}
+
 /// N timers in the current thread's default mode, taken down when it goes.
 class ScheduledTimers {
 public:
     ScheduledTimers(int64_t count, int64_t* firings, CFAbsoluteTime firstDue, double spacing,
-                    double interval) {
+                    double interval, CFRunLoopTimerCallBack callout = &CountFiring) {
         CFRunLoopTimerContext context = {0, firings, nullptr, nullptr, nullptr};
         timers_.reserve(static_cast<size_t>(count));
         for (int64_t i = 0; i < count; ++i) {
             CFRunLoopTimerRef timer = CFRunLoopTimerCreate(
                 kCFAllocatorDefault, firstDue + spacing * static_cast<double>(i), interval, 0, 0,
-                &CountFiring, &context);
+                callout, &context);
             CFRunLoopAddTimer(CFRunLoopGetCurrent(), timer, kCFRunLoopDefaultMode);
             timers_.push_back(timer);
         }
@@ -74,9 +80,10 @@ void FireNextOnManualClock_CFRunLoop(benchmark::State& state) {
     {
         const CFAbsoluteTime now = CFAbsoluteTimeGetCurrent();
         const double spacing = kPeriod / static_cast<double>(count);
-        const ScheduledTimers timers(count, &firings, now + spacing, spacing, kPeriod);
+        const ScheduledTimers timers(count, &firings, now + spacing, spacing, kPeriod,
+                                     &CountFiringAndStop);
         for (auto _ : state)
-            benchmark::DoNotOptimize(CFRunLoopRunInMode(kCFRunLoopDefaultMode, kPeriod, true));
+            benchmark::DoNotOptimize(CFRunLoopRunInMode(kCFRunLoopDefaultMode, kPeriod, false));
     }
     AUWrapManualClockUninstall();
     CheckFirings(state, firings);
@@ -93,7 +100,7 @@ void FireDueAmongN_CFRunLoop(benchmark::State& state) {
     CFRunLoopAddTimer(CFRunLoopGetCurrent(), hot, kCFRunLoopDefaultMode);
     for (auto _ : state) {
         CFRunLoopTimerSetNextFireDate(hot, CFAbsoluteTimeGetCurrent());
-        benchmark::DoNotOptimize(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, true));
+        benchmark::DoNotOptimize(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false));
     }
     CFRunLoopTimerInvalidate(hot);
     CFRelease(hot);

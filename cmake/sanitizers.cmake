@@ -1,5 +1,7 @@
-# Sanitized builds (the asan preset): every program of the project carries the sanitizers'
-# settings and the leak suppressions of cmake/lsan.supp itself; see sanitizer-defaults.mm.in.
+# Sanitized builds (the asan and tsan presets): every program of the project carries the
+# sanitizers' settings, and under the address sanitizer the leak suppressions of
+# cmake/lsan.supp, itself; see sanitizer-defaults.mm.in, which picks what applies to the
+# sanitizer it is compiled for.
 # Call auwrap_sanitize_programs() once every target is defined.
 set(AUWRAP_SANITIZED OFF)
 if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")

@@ -381,6 +381,65 @@ TEST_F(RunLoopFiringTest, RepeatingTimerScheduledLateTakesItsGridFromThatMoment)
         EXPECT_NEAR(times[i], expected[i], kTimeTolerance);
 }
 
+// A tolerance lets a timer fire late to share a wake-up with a later one, never early, and
+// never later than it allows; alone it fires on time.
+TEST_F(RunLoopFiringTest, ToleranceLetsATimerWaitToShareAWakeUp) {
+    struct Timer {
+        const char* name;
+        double delay;
+        double tolerance;
+        double expectedFiring;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Timer> timers;
+    };
+    const Case cases[] = {
+        {"waits for a later timer within its tolerance",
+         {{"tolerant", 1.0, 0.5, 1.3}, {"later", 1.3, 0, 1.3}}},
+        {"alone it fires on time", {{"tolerant", 1.0, 0.5, 1.0}, {"far", 2.0, 0, 2.0}}},
+        {"a later timer beyond its tolerance",
+         {{"tolerant", 1.0, 0.2, 1.0}, {"later", 1.3, 0, 1.3}}},
+        {"the tightest tolerance among those sharing bounds the wake-up",
+         {{"tolerant", 1.0, 0.5, 1.1}, {"tight", 1.1, 0.05, 1.1}, {"later", 1.3, 0, 1.3}}},
+        {"a chain of tolerant timers shares the last one's wake-up",
+         {{"first", 1.0, 0.5, 1.4}, {"second", 1.2, 0.5, 1.4}, {"third", 1.4, 0, 1.4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double start = elapsed();
+        std::vector<double> firedAt(c.timers.size(), -1);
+        for (size_t i = 0; i < c.timers.size(); ++i) {
+            TimerProbe& probe = timers.schedule(c.timers[i].delay, 0, [&, i](CFRunLoopTimerRef) {
+                firedAt[i] = elapsed() - start;
+            });
+            CFRunLoopTimerSetTolerance(probe.timer, c.timers[i].tolerance);
+        }
+        runFor(3.0);
+        for (size_t i = 0; i < c.timers.size(); ++i)
+            EXPECT_NEAR(firedAt[i], c.timers[i].expectedFiring, kTimeTolerance) << c.timers[i].name;
+        timers.clear();
+    }
+}
+
+TEST_F(RunLoopFiringTest, ToleranceIsNeverNegativeNorMoreThanHalfARepeatingInterval) {
+    TimerProbe& repeating = timers.make(CFAbsoluteTimeGetCurrent() + 1.0, 2.0);
+    TimerProbe& oneShot = timers.make(CFAbsoluteTimeGetCurrent() + 1.0, 0);
+    EXPECT_EQ(CFRunLoopTimerGetTolerance(repeating.timer), 0.0);
+    const struct {
+        TimerProbe& probe;
+        double set;
+        double expected;
+    } cases[] = {
+        {repeating, 0.5, 0.5}, {repeating, 5.0, 1.0}, {repeating, -1.0, 0.0},
+        {oneShot, 5.0, 5.0},   {oneShot, -1.0, 0.0},
+    };
+    for (const auto& c : cases) {
+        CFRunLoopTimerSetTolerance(c.probe.timer, c.set);
+        EXPECT_EQ(CFRunLoopTimerGetTolerance(c.probe.timer), c.expected) << c.set;
+    }
+}
+
 struct ContextCounts {
     int retains = 0;
     int releases = 0;

@@ -49,7 +49,7 @@ void KeepAlive(CFRunLoopTimerRef, void*) {}
 
 TEST(RunLoopStressTest, TimersChangedFromOtherThreadsNeverFireAfterInvalidation) {
     constexpr int kWorkers = 3;
-    constexpr int kTimersPerWorker = 300;
+    constexpr int kTimersPerWorker = 1000;
     std::atomic<CFRunLoopRef> loop{nullptr};
     std::atomic<bool> done{false};
     std::thread::id loopThread;

@@ -100,7 +100,10 @@ TEST(RunLoopThreadsTest, ASleepingLoopWakesOnlyForAnEarlierDueTime) {
     CFAbsoluteTime firedAt = 0;
     std::thread sleeper([&] {
         timers.schedule(3600.0, 0);
-        loop = CFRunLoopGetCurrent();
+        // Held for the test, which reads the loop after this thread has ended.
+        CFRunLoopRef current = CFRunLoopGetCurrent();
+        CFRetain(current);
+        loop = current;
         result = CFRunLoopRunInMode(kCFRunLoopDefaultMode, 30.0, false);
     });
     while (loop.load() == nullptr)
@@ -130,6 +133,7 @@ TEST(RunLoopThreadsTest, ASleepingLoopWakesOnlyForAnEarlierDueTime) {
     EXPECT_EQ(result, kCFRunLoopRunStopped);
     EXPECT_EQ(early->firings, 1);
     EXPECT_GE(firedAt, due);
+    CFRelease(loop);
 }
 
 // The main thread's loop stands for its main queue: CFRunLoopRun goes on waiting after the
