@@ -102,9 +102,9 @@ private:
 };
 
 /// Fires, earliest first, the timers of `mode` that the firing rules give to a pass that
-/// begins at `passStart`.
-CFIndex fireDueTimers(__CFRunLoop* loop, RunLoopMode* mode, int64_t passStart) {
-    std::unique_lock<std::mutex> lock(loop->lock);
+/// begins at `passStart`. Called and returns with the loop's lock held (`lock`).
+CFIndex fireDueTimers(__CFRunLoop* loop, RunLoopMode* mode, int64_t passStart,
+                      std::unique_lock<std::mutex>& lock) {
     const uint64_t passSeq = loop->nextSeq;
     CFIndex fired = 0;
     while (!mode->queue.empty() && rules::dueInPass(mode->queue.top(), passStart, passSeq)) {
@@ -133,21 +133,21 @@ bool finishesWhenEmpty(const __CFRunLoop* loop, const RunLoopMode* mode) {
 }
 
 /// Waits until `wakeAt`, a stop, a wake-up or a change that makes `mode` due earlier. On
-/// the manual clock, jumps there instead.
-void sleepUntil(__CFRunLoop* loop, RunLoopMode* mode, int64_t wakeAt, int64_t now) {
+/// the manual clock, jumps there instead. The loop's lock (`lock`) is held on the way in
+/// and out, and released meanwhile.
+void sleepUntil(__CFRunLoop* loop, RunLoopMode* mode, int64_t wakeAt, int64_t now,
+                std::unique_lock<std::mutex>& lock) {
     if (clock::readManualClock()) {
         clock::advanceManualClockTo(wakeAt);
         return;
     }
-    {
-        const std::lock_guard<std::mutex> lock(loop->lock);
-        loop->sleepingIn = mode;
-        loop->sleepingUntil = wakeAt;
-    }
+    loop->sleepingIn = mode;
+    loop->sleepingUntil = wakeAt;
+    lock.unlock();
     loop->waiting = true;
     loop->wakeup.waitUntil(wakeAt, now);
     loop->waiting = false;
-    const std::lock_guard<std::mutex> lock(loop->lock);
+    lock.lock();
     loop->sleepingIn = nullptr;
 }
 
@@ -163,21 +163,18 @@ CFRunLoopRunResult CFRunLoopRunInMode(CFRunLoopMode modeName, CFTimeInterval sec
     __CFRunLoop* loop = CFRunLoopGetCurrent();
     if (loop == nullptr || !isString(modeName))
         return kCFRunLoopRunFinished;
-    RunLoopMode* mode = nullptr;
-    {
-        const std::lock_guard<std::mutex> lock(loop->lock);
-        // Modes live as long as their loop, so the pointer stays good through any callout.
-        mode = findMode(loop, modeName);
-        if (mode == nullptr || (finishesWhenEmpty(loop, mode) && mode->isEmpty()))
-            return kCFRunLoopRunFinished;
-    }
+    std::unique_lock<std::mutex> lock(loop->lock);
+    // Modes live as long as their loop, so the pointer stays good through any callout.
+    RunLoopMode* mode = findMode(loop, modeName);
+    if (mode == nullptr || (finishesWhenEmpty(loop, mode) && mode->isEmpty()))
+        return kCFRunLoopRunFinished;
     RunScope run(loop, mode);
     int64_t now = clock::now();
     const int64_t deadline = deadlineAfter(now, seconds);
     for (;;) {
         // Callouts take time. Without any, the reading is a few instructions old, which can
         // only make the sleep below end later, never earlier.
-        if (fireDueTimers(loop, mode, now) > 0)
+        if (fireDueTimers(loop, mode, now, lock) > 0)
             now = clock::now();
         // When several endings meet at the end of a pass, the deadline wins over a stop,
         // and a stop over an empty mode.
@@ -185,16 +182,12 @@ CFRunLoopRunResult CFRunLoopRunInMode(CFRunLoopMode modeName, CFTimeInterval sec
             return kCFRunLoopRunTimedOut;
         if (run.takeStop())
             return kCFRunLoopRunStopped;
-        int64_t wakeAt = deadline;
-        {
-            const std::lock_guard<std::mutex> lock(loop->lock);
-            if (finishesWhenEmpty(loop, mode) && mode->isEmpty())
-                return kCFRunLoopRunFinished;
-            // With only parked timers left, nothing is due before the deadline.
-            if (!mode->queue.empty())
-                wakeAt = std::min(rules::wakePoint(mode->queue), deadline);
-        }
-        sleepUntil(loop, mode, wakeAt, now);
+        if (finishesWhenEmpty(loop, mode) && mode->isEmpty())
+            return kCFRunLoopRunFinished;
+        // With only parked timers left, nothing is due before the deadline.
+        const int64_t wakeAt =
+            mode->queue.empty() ? deadline : std::min(rules::wakePoint(mode->queue), deadline);
+        sleepUntil(loop, mode, wakeAt, now, lock);
         now = clock::now();
     }
 }

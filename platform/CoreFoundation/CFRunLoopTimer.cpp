@@ -50,10 +50,9 @@ __CFRunLoopTimer::__CFRunLoopTimer(CFAbsoluteTime firstFireDate, CFTimeInterval 
                                    CFIndex timerOrder, CFRunLoopTimerCallBack timerCallout,
                                    const CFRunLoopTimerContext* timerContext)
     : header(kTimerClass), callout(timerCallout),
+      intervalNs(rules::intervalOnClock(repeatInterval)),
       context(timerContext != nullptr ? *timerContext : CFRunLoopTimerContext{}),
-      interval(rules::storedInterval(repeatInterval)),
-      intervalNs(rules::intervalOnClock(repeatInterval)), order(timerOrder),
-      fireDate(firstFireDate) {}
+      interval(rules::storedInterval(repeatInterval)), order(timerOrder), fireDate(firstFireDate) {}
 
 CFTypeID CFRunLoopTimerGetTypeID(void) {
     return kCFRunLoopTimerTypeID;

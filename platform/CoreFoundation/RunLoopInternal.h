@@ -123,33 +123,28 @@ struct __CFRunLoopTimer {
         return (state.load(std::memory_order_acquire) & auwrap::cf::TimerState::kInvalidated) == 0;
     }
 
-    // Fixed at creation.
+    // What a firing touches comes first, in as few cache lines as it takes: with many
+    // timers, the one due next is rarely in the cache.
+
     auwrap::cf::CFObjectHeader header;
     const CFRunLoopTimerCallBack callout;
-    CFRunLoopTimerContext context;
-    /// As given, less anything below zero.
-    const CFTimeInterval interval;
     /// The interval on the scheduling clock; 0 for a one-shot timer.
     const double intervalNs;
-    const CFIndex order;
-
-    // Any thread, without a lock.
+    /// Any thread, without a lock.
     std::atomic<uint32_t> state{0};
-    /// How late it may fire to share a wake-up with a later timer, in seconds.
-    std::atomic<double> tolerance{0};
-
-    std::mutex lock;
-    /// The loop it is scheduled in, or null. Not a reference: the loop holds one on the
-    /// timer for as long as the timer is in any of its modes.
-    std::atomic<__CFRunLoop*> loop{nullptr};
 
     // Under the loop's lock while in a loop, under the timer's own lock otherwise.
-    /// The next fire date as given, until the timer is first scheduled.
-    CFAbsoluteTime fireDate;
+    /// Its callout is running on its loop's thread, and it is out of the heaps meanwhile.
+    bool parked = false;
+    /// SetNextFireDate was called while it was parked: the new date replaces the grid.
+    bool redatedWhileParked = false;
     /// From its first scheduling on, the timer's grid is anchor + k * interval on the
     /// scheduling clock, and nextDue the point it fires at next. They stay when the timer
     /// leaves its loop, so that taking a timer out and putting it back keeps its grid.
     bool onSchedulingClock = false;
+    /// The loop it is scheduled in, or null. Not a reference: the loop holds one on the
+    /// timer for as long as the timer is in any of its modes. Changed under both locks.
+    std::atomic<__CFRunLoop*> loop{nullptr};
     int64_t anchor = 0;
     int64_t nextDue = 0;
     /// In a loop: its key in the heaps. queuedDue is nextDue, or the moment the timer was put
@@ -157,11 +152,19 @@ struct __CFRunLoopTimer {
     int64_t queuedDue = 0;
     uint64_t seq = 0;
     auwrap::cf::TimerSlots slots;
+    /// How late it may fire to share a wake-up with a later timer, in seconds. Any thread.
+    std::atomic<double> tolerance{0};
+    /// Fixed at creation.
+    CFRunLoopTimerContext context;
+
+    // Seldom used.
+    /// As given, less anything below zero. Fixed at creation.
+    const CFTimeInterval interval;
+    const CFIndex order;
     size_t commonIndex = auwrap::cf::kNotCommon;
-    /// Its callout is running on its loop's thread, and it is out of the heaps meanwhile.
-    bool parked = false;
-    /// SetNextFireDate was called while it was parked: the new date replaces the grid.
-    bool redatedWhileParked = false;
+    /// The next fire date as given, until the timer is first scheduled.
+    CFAbsoluteTime fireDate;
+    std::mutex lock;
 };
 
 namespace auwrap::cf {
