@@ -3,44 +3,12 @@
 // new to fail the allocation of its choosing.
 #include <CoreFoundation/CoreFoundation.h>
 
+#include <ReplacedAllocation.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <new>
 #include <string>
-
-namespace {
-/// Allocations left before one fails; negative: none fails.
-int allocationsBeforeFailure = -1;
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (allocationsBeforeFailure == 0) {
-        allocationsBeforeFailure = -1;
-        throw std::bad_alloc();
-    }
-    if (allocationsBeforeFailure > 0)
-        --allocationsBeforeFailure;
-    if (void* memory = std::malloc(size == 0 ? 1 : size))
-        return memory;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return operator new(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, const std::nothrow_t&) noexcept {
-    std::free(memory);
-}
 
 namespace {
 
@@ -76,14 +44,14 @@ TEST(RunLoopOutOfMemoryTest, EveryFailedAddThrowsAndLeavesTheTimerAsItWas) {
             kCFAllocatorDefault, CFAbsoluteTimeGetCurrent() + 3600.0, 1.0, 0, 0, nullptr, nullptr);
         int failures = 0;
         for (int allowed = 0;; ++allowed) {
-            allocationsBeforeFailure = allowed;
+            replaced_allocation::allocationsBeforeFailure = allowed;
             bool threw = false;
             try {
                 CFRunLoopAddTimer(loop, timer, c.mode);
             } catch (const std::bad_alloc&) {
                 threw = true;
             }
-            allocationsBeforeFailure = -1;
+            replaced_allocation::allocationsBeforeFailure = -1;
             if (!threw)
                 break;
             ++failures;

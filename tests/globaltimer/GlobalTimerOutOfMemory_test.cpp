@@ -4,38 +4,7 @@
 
 #include <GlobalTimer.h>
 
-#include <cstdlib>
-#include <new>
-
-namespace {
-bool failNextAllocation = false;
-}
-
-void* operator new(std::size_t size) {
-    if (failNextAllocation) {
-        failNextAllocation = false;
-        throw std::bad_alloc();
-    }
-    if (void* memory = std::malloc(size == 0 ? 1 : size))
-        return memory;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return operator new(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, const std::nothrow_t&) noexcept {
-    std::free(memory);
-}
+#include <ReplacedAllocation.h>
 
 namespace {
 
@@ -52,9 +21,8 @@ TEST_F(GlobalTimerOutOfMemoryTest, FailedAddThrowsAndLeavesTheModuleConsistent) 
     CountingInstance a, b, c;
     GlobalTimer_AddInstance(&a); // the list now holds exactly one entry's worth
 
-    failNextAllocation = true;
+    replaced_allocation::allocationsBeforeFailure = 0;
     EXPECT_THROW(GlobalTimer_AddInstance(&b), std::bad_alloc);
-    failNextAllocation = false;
 
     // The timer was taken down before the append failed; none exists until the next
     // registration change, which then ticks everything that is registered.

@@ -5,46 +5,23 @@
 #import "RecordingView.h"
 
 #include <ManualClockTest.h>
+#include <ReplacedAllocation.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
-#include <new>
 
 namespace {
 
-// Filled only while a test records; fixed storage, since operator delete must not allocate.
+// Fixed storage: operator delete must not allocate.
 std::array<void *, 64> deleted{};
 size_t deletedCount = 0;
-bool recording = false;
 
 void record(void *memory) {
-    if (recording && memory != nullptr && deletedCount < deleted.size())
+    if (deletedCount < deleted.size())
         deleted[deletedCount++] = memory;
 }
 
 } // namespace
-
-void *operator new(std::size_t size) {
-    if (void *memory = std::malloc(size == 0 ? 1 : size))
-        return memory;
-    throw std::bad_alloc();
-}
-void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
-    return std::malloc(size == 0 ? 1 : size);
-}
-void operator delete(void *memory) noexcept {
-    record(memory);
-    std::free(memory);
-}
-void operator delete(void *memory, std::size_t) noexcept {
-    record(memory);
-    std::free(memory);
-}
-void operator delete(void *memory, const std::nothrow_t &) noexcept {
-    record(memory);
-    std::free(memory);
-}
 
 namespace {
 
@@ -60,9 +37,9 @@ TEST_F(TeardownOrderTest, TheTimerGoesBeforeItsTarget) {
     ASSERT_NE(target, nullptr);
 
     deletedCount = 0;
-    recording = true;
+    replaced_allocation::onDelete = record;
     [view release];
-    recording = false;
+    replaced_allocation::onDelete = nullptr;
 
     const auto end = deleted.begin() + static_cast<ptrdiff_t>(deletedCount);
     const auto timerGone = std::find(deleted.begin(), end, timer);

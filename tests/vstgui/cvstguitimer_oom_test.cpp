@@ -5,37 +5,7 @@
 
 #include <cvstguitimer.h>
 
-#include <cstdlib>
-#include <new>
-
-namespace {
-// Counts down allocations; the one that reaches zero fails. Negative: none fails.
-int allocationsUntilFailure = -1;
-
-void* allocate(std::size_t size) {
-    if (allocationsUntilFailure >= 0 && allocationsUntilFailure-- == 0)
-        return nullptr;
-    return std::malloc(size == 0 ? 1 : size);
-}
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (void* memory = allocate(size))
-        return memory;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return allocate(size);
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, const std::nothrow_t&) noexcept {
-    std::free(memory);
-}
+#include <ReplacedAllocation.h>
 
 namespace {
 
@@ -49,12 +19,12 @@ TEST_F(TimerOutOfMemoryTest, StartIsTrueOnlyForATimerOnTheLoop) {
         SCOPED_TRACE(failing);
         VSTGUI::CVSTGUITimer timer(&target, 65);
         bool started = false;
-        allocationsUntilFailure = failing;
+        replaced_allocation::allocationsBeforeFailure = failing;
         try {
             started = timer.start();
         } catch (const std::bad_alloc&) {
         }
-        allocationsUntilFailure = -1;
+        replaced_allocation::allocationsBeforeFailure = -1;
         if (started) {
             ASSERT_NE(timer.getPlatformTimer(), nullptr);
             EXPECT_TRUE(
