@@ -1,9 +1,8 @@
 #import "ViewLoading.h"
 
-#include "MessageText.h"
-
 #include <AUWrapPlatform/ComponentBundle.h>
 #include <AUWrapPlatform/LoadableExecutable.h>
+#include <AUWrapPlatform/MessageText.h>
 
 #include <limits.h>
 #include <objc/runtime.h>

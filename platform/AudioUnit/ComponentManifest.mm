@@ -2,6 +2,8 @@
 
 #include "BinaryPropertyListCheck.h"
 
+#include <AUWrapPlatform/MessageText.h>
+
 #import <Foundation/Foundation.h>
 
 #include <climits>
@@ -34,24 +36,6 @@ std::optional<OSType> fourCharCode(const std::string &text) {
 constexpr size_t kMaxPlistBytes = 1 << 20;
 constexpr NSUInteger kMaxComponents = 256;
 constexpr size_t kMaxTextBytes = 1024;
-
-// A value from the file as it may appear in a message: printable ASCII as it is, other bytes
-// escaped, and long ones cut.
-std::string quoted(const std::string &text) {
-    constexpr size_t kShown = 64;
-    std::string shown = "\"";
-    for (size_t index = 0; index < text.size() && index < kShown; ++index) {
-        const unsigned char c = static_cast<unsigned char>(text[index]);
-        if (c >= ' ' && c <= '~' && c != '"' && c != '\\') {
-            shown += static_cast<char>(c);
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof(escaped), "\\x%02x", c);
-            shown += escaped;
-        }
-    }
-    return shown + (text.size() > kShown ? "\"..." : "\"");
-}
 
 // A property list says what it likes; every value is checked for its kind before use.
 // Answers why a string cannot be had for `key`, or nothing when `out` holds it.
@@ -121,7 +105,8 @@ class EntryReader {
         }
         const std::optional<OSType> code = fourCharCode(text);
         if (!code) {
-            fail(std::string(": '") + key + "' is not a four-character code: " + quoted(text));
+            fail(std::string(": '") + key +
+                 "' is not a four-character code: " + quotedForMessage(text));
             return false;
         }
         out = *code;
@@ -188,7 +173,7 @@ std::optional<ComponentManifest> readManifest(NSData *data, std::string &error) 
     }
     if (!isPlainFileName(manifest.executableName)) {
         error = "Info.plist: 'CFBundleExecutable' must name a file in the bundle's own folder: " +
-                quoted(manifest.executableName);
+                quotedForMessage(manifest.executableName);
         return std::nullopt;
     }
     id items = [root objectForKey:@"AudioComponents"];

@@ -1,5 +1,7 @@
 // Text from a component or a bundle, as a message may show it: whatever they hold is
 // untrusted, so it is escaped and cut rather than printed as it is.
+//
+// Not part of the portable framework surface: the component loader and hosts use it. C++.
 #pragma once
 
 #include <cstdio>
