@@ -45,9 +45,12 @@ std::string trackName(int track, const std::string& name) {
 
 } // namespace
 
+// A run that ends early still leaves a whole trace of what happened up to then.
 TraceWriter::~TraceWriter() {
-    if (file != nullptr)
-        std::fclose(file);
+    if (file != nullptr) {
+        std::string ignored;
+        finish(ignored);
+    }
 }
 
 bool TraceWriter::open(const std::string& tracePath, std::string& error) {

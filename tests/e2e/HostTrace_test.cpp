@@ -104,3 +104,26 @@ TEST_F(HostTraceTest, EventsFollowTheRunInTimeOrder) {
 }
 
 } // namespace
+
+namespace {
+
+// A run that ends early, here by an exception from the editor's idle, still leaves a trace
+// a viewer loads, with what happened up to then.
+TEST(HostTraceEndingEarlyTest, LeavesAWholeTraceOfWhatHappened) {
+    ScratchFolder scratch;
+    const std::string tracePath = (scratch.path() / "run.json").string();
+    const HostRun run = runHost({"--manual-clock", "--views", "2", "--trace", tracePath,
+                                 "--component", FIXTURE_FOLDER "/ThrowsInIdle.component"});
+    ASSERT_EQ(run.exitCode, 1) << run.err;
+    std::ifstream file(tracePath);
+    const json trace = json::parse(file, nullptr, false);
+    ASSERT_FALSE(trace.is_discarded()) << "the trace is no JSON";
+    ASSERT_TRUE(trace["traceEvents"].is_array());
+    bool viewNamed = false;
+    for (const json& event : trace["traceEvents"])
+        viewNamed =
+            viewNamed || (event["name"] == "thread_name" && event["args"]["name"] == "view 1");
+    EXPECT_TRUE(viewNamed);
+}
+
+} // namespace
