@@ -3,9 +3,11 @@
 #include <AUWrapPlatform/ComponentBundle.h>
 #include <AUWrapPlatform/LoadableExecutable.h>
 #include <AUWrapPlatform/MessageText.h>
+#include <AUWrapPlatform/PropertyListCheck.h>
 
 #include <limits.h>
 #include <objc/runtime.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -68,6 +70,23 @@ bool readCocoaViewInfo(AudioUnit unit, CocoaViewInfo &info, std::string &error) 
         error = "the audio unit's Cocoa view class name is longer than " +
                 std::to_string(kMaxClassNameBytes) + " bytes";
         return false;
+    }
+    return true;
+}
+
+// GNUstep's NSBundle reads the bundle's property list with a reader that trusts it; a
+// hostile one is turned away first. (It looks for Info-gnustep.plist before Info.plist.)
+bool checkBundlePropertyLists(const std::string &bundlePath, std::string &error) {
+    for (const char *name : {"/Resources/Info-gnustep.plist", "/Resources/Info.plist"}) {
+        const std::string path = bundlePath + name;
+        struct stat info;
+        if (stat(path.c_str(), &info) != 0)
+            continue;
+        char fault[512];
+        if (!AUWrapCheckPropertyListFile(path.c_str(), fault, sizeof(fault))) {
+            error = "cannot load view bundle " + bundlePath + ": " + (name + 11) + ": " + fault;
+            return false;
+        }
     }
     return true;
 }
@@ -138,6 +157,8 @@ bool instantiateFirstComponent(const std::string &bundlePath, AudioUnit &unit, s
 bool loadViewFactoryClass(AudioUnit unit, Class &factoryClass, std::string &error) {
     CocoaViewInfo info;
     if (!readCocoaViewInfo(unit, info, error))
+        return false;
+    if (!checkBundlePropertyLists(info.bundlePath, error))
         return false;
     NSBundle *bundle =
         [NSBundle bundleWithPath:[NSString stringWithUTF8String:info.bundlePath.c_str()]];

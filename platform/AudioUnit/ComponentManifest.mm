@@ -1,6 +1,6 @@
 #include "ComponentManifest.h"
 
-#include "BinaryPropertyListCheck.h"
+#include "PropertyListGate.h"
 
 #include <AUWrapPlatform/MessageText.h>
 
@@ -8,10 +8,7 @@
 
 #include <climits>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
-#include <sys/stat.h>
 
 namespace auwrap {
 namespace {
@@ -33,7 +30,6 @@ std::optional<OSType> fourCharCode(const std::string &text) {
 
 // What a component's Info.plist may hold: far more than any real one does, and little enough
 // that a hostile one costs nothing to read and makes no message unreadable.
-constexpr size_t kMaxPlistBytes = 1 << 20;
 constexpr NSUInteger kMaxComponents = 256;
 constexpr size_t kMaxTextBytes = 1024;
 
@@ -129,16 +125,6 @@ class EntryReader {
     std::string &error_;
 };
 
-// After an optional byte order mark and white space, markup.
-bool looksLikeXml(const void *bytes, size_t size) {
-    const auto *text = static_cast<const unsigned char *>(bytes);
-    size_t at = size >= 3 && std::memcmp(text, "\xef\xbb\xbf", 3) == 0 ? 3 : 0;
-    while (at < size &&
-           (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n'))
-        ++at;
-    return at < size && text[at] == '<';
-}
-
 // The executable lies in the bundle's own folder: a name with a path in it could reach
 // anywhere on the disk.
 bool isPlainFileName(const std::string &name) {
@@ -200,21 +186,9 @@ std::optional<ComponentManifest> readManifest(NSData *data, std::string &error) 
 
 std::optional<ComponentManifest> readComponentManifestData(const void *bytes, size_t size,
                                                            std::string &error) {
-    if (size > kMaxPlistBytes) {
-        error = "Info.plist: larger than " + std::to_string(kMaxPlistBytes) + " bytes";
+    if (const std::string fault = propertyListFault(bytes, size); !fault.empty()) {
+        error = "unreadable Info.plist: " + fault;
         return std::nullopt;
-    }
-    // XML or binary, as every Info.plist is: GNUstep's reader also takes its own older
-    // formats, in which a few hostile bytes make it allocate and fill gigabytes.
-    if (!looksLikeBinaryPropertyList(bytes, size) && !looksLikeXml(bytes, size)) {
-        error = "unreadable Info.plist: neither an XML nor a binary property list";
-        return std::nullopt;
-    }
-    if (looksLikeBinaryPropertyList(bytes, size)) {
-        if (const std::string fault = binaryPropertyListFault(bytes, size); !fault.empty()) {
-            error = "unreadable Info.plist: binary property list: " + fault;
-            return std::nullopt;
-        }
     }
     // The caller need not have a pool of its own: everything autoreleased here goes here.
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
@@ -226,18 +200,11 @@ std::optional<ComponentManifest> readComponentManifestData(const void *bytes, si
 
 std::optional<ComponentManifest> readComponentManifest(const std::string &infoPlistPath,
                                                        std::string &error) {
-    std::ifstream file(infoPlistPath, std::ios::binary);
-    struct stat info;
-    if (!file || stat(infoPlistPath.c_str(), &info) != 0) {
-        error = "unreadable Info.plist: cannot read " + infoPlistPath;
+    std::string contents;
+    if (const std::string fault = propertyListFileFault(infoPlistPath, contents); !fault.empty()) {
+        error = "unreadable Info.plist: " + fault;
         return std::nullopt;
     }
-    if (static_cast<uint64_t>(info.st_size) > kMaxPlistBytes) {
-        error = "Info.plist: larger than " + std::to_string(kMaxPlistBytes) + " bytes";
-        return std::nullopt;
-    }
-    const std::string contents((std::istreambuf_iterator<char>(file)),
-                               std::istreambuf_iterator<char>());
     return readComponentManifestData(contents.data(), contents.size(), error);
 }
 

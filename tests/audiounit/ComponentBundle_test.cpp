@@ -294,7 +294,7 @@ TEST_F(BrokenBundleTest, EachFaultIsNamedAndRegistersNothing) {
          infoPlist(components({good}) + "<key>Padding</key><string>" + std::string(1 << 20, 'x') +
                    "</string>"),
          Executable::testEffect, kAudioUnitErr_InvalidFile,
-         [](const std::string&) { return Eq("Info.plist: larger than 1048576 bytes"); }},
+         [](const std::string&) { return Eq("unreadable Info.plist: larger than 1048576 bytes"); }},
     };
 
     int row = 0;

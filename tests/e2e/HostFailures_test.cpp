@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -236,6 +237,21 @@ const HostileCase kHostile[] = {
          });
      },
      "its executable lies outside it"},
+    {"ViewBundlePropertyListMadeToMisleadTheReader",
+     [](const ScratchFolder& s) {
+         return demoBesideBundle(s, [](const fs::path& bundle) {
+             // A binary list whose trailer claims more objects than it holds.
+             std::string list = "bplist00";
+             list += std::string("\x08\x08", 2);                        // one object: false
+             list += std::string(6, '\0') + std::string("\x01\x01", 2); // offset and ref sizes
+             list += std::string(7, '\0') + std::string("\x7f", 1);     // 127 objects
+             list += std::string(8, '\0');                              // top object 0
+             list += std::string(7, '\0') + std::string("\x09", 1);     // offset table at 9
+             std::ofstream(bundle / "Resources/Info.plist", std::ios::binary | std::ios::trunc)
+                 << list;
+         });
+     },
+     "Info.plist: binary property list: its offset table lies outside it"},
     {"NameNotUtf8",
      [](const ScratchFolder& s) {
          return demoWithPlist(s, "DemoEffect</string>", "Demo\xff\xfe</string>");

@@ -1,0 +1,21 @@
+// Checks a bundle's property list before GNUstep's NSBundle reads it.
+//
+// Not part of the portable framework surface: hosts call it. GNUstep's property-list reader
+// trusts the files it reads: on a hostile binary list it reads past the end of the data, and
+// on a few bytes in its own older formats it fills gigabytes. The component loader checks
+// every Info.plist it reads this way; a host checks a view bundle's before NSBundle sees it.
+#pragma once
+
+#include <CoreFoundation/CFBase.h>
+#include <stddef.h>
+
+CF_EXTERN_C_BEGIN
+
+/// True when the file at `path` may be read by GNUstep: at most 1 MiB, an XML or a binary
+/// property list, and a binary one whose every length and reference lies within it. Otherwise
+/// false, and errorBuffer (when given) receives one line saying what is wrong, cut to
+/// errorBufferSize.
+CF_EXPORT Boolean AUWrapCheckPropertyListFile(const char* path, char* errorBuffer,
+                                              size_t errorBufferSize);
+
+CF_EXTERN_C_END
