@@ -1,7 +1,5 @@
-#import "FakeAudioUnit.h"
-#import "RecordingView.h"
+#import "ViewFixture.h"
 
-#include <ManualClockTest.h>
 #include <cvstguitimer.h>
 
 #include <cstring>
@@ -9,42 +7,13 @@
 
 namespace {
 
-using Messages = std::vector<std::string>;
-const double k65ms = 0.0650000050663948;
-
-// Each test runs inside an autorelease pool, as everything on a host's main thread does.
-class ViewTest : public ManualClockTest {
+class ViewTest : public ViewFixture {
   protected:
-    void SetUp() override {
-        ManualClockTest::SetUp();
-        pool = [[NSAutoreleasePool alloc] init];
-    }
-    void TearDown() override {
-        for (RecordingView *view : views)
-            [view release];
-        views.clear();
-        [pool drain];
-        ManualClockTest::TearDown();
-    }
-
-    RecordingView *makeView(NSRect frame = NSMakeRect(0, 0, 0, 0)) {
-        RecordingView *view = [[RecordingView alloc] initWithFrame:frame];
-        views.push_back(view);
-        return view;
-    }
-    void releaseView(RecordingView *view) {
-        std::erase(views, view);
-        [view release];
-    }
     static NSRect frameOf(RecordingView *view) {
         NSRect frame = [view frame];
         view->messages->pop_back();
         return frame;
     }
-
-    NSAutoreleasePool *pool = nil;
-    FakeAudioUnit au;
-    std::vector<RecordingView *> views;
 };
 
 void expectFrame(NSRect frame, double x, double y, double width, double height) {

@@ -2,43 +2,19 @@
 // release or re-attach the view, dispose of the audio unit, replace its editor, run the loop
 // again or stop it. Each case checks the editor's calls afterwards and that no firing comes
 // later; the sanitizer build checks that nothing freed is read on the way.
-#import "FakeAudioUnit.h"
-#import "RecordingView.h"
-
-#include <ManualClockTest.h>
+#import "ViewFixture.h"
 
 #include <memory>
-#include <vector>
 
 namespace {
 
-using Messages = std::vector<std::string>;
-const double k65ms = 0.0650000050663948;
-
-class IdleHostilityTest : public ManualClockTest {
+class IdleHostilityTest : public ViewFixture {
   protected:
-    void SetUp() override {
-        ManualClockTest::SetUp();
-        pool = [[NSAutoreleasePool alloc] init];
-    }
-    void TearDown() override {
-        for (RecordingView *view : views)
-            [view release];
-        views.clear();
-        [pool drain];
-        ManualClockTest::TearDown();
-    }
-
-    // A view attached to the audio unit, held by the test as a host holds it.
+    // A view attached to the audio unit.
     RecordingView *attachedView() {
-        RecordingView *view = [[RecordingView alloc] initWithFrame:NSMakeRect(0, 0, 0, 0)];
-        views.push_back(view);
+        RecordingView *view = makeView();
         [view setAU:au.handle()];
         return view;
-    }
-    void releaseView(RecordingView *view) {
-        std::erase(views, view);
-        [view release];
     }
     // The editor's next idle runs `action`, and later idles nothing.
     void onFirstIdle(FakeEditor &editor, std::function<void()> action) {
@@ -47,10 +23,6 @@ class IdleHostilityTest : public ManualClockTest {
             action();
         };
     }
-
-    NSAutoreleasePool *pool = nil;
-    FakeAudioUnit au;
-    std::vector<RecordingView *> views;
 };
 
 } // namespace
