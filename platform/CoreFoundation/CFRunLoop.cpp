@@ -42,7 +42,7 @@ private:
 };
 
 /// The span of one timer's callout, entered with the loop's lock held (`lock`) and the
-/// timer due at the top of a heap. The timer is retained (the callout may release it),
+/// timer due first in a queue. The timer is retained (the callout may release it),
 /// counted as in a callout (an invalidation meanwhile leaves its info alone) and parked (a
 /// nested run must not fire it); the lock is released for the callout. Afterwards, unless
 /// the callout took it out of the loop, it goes back as the firing rules say, and the
@@ -64,6 +64,7 @@ public:
         // now): then it is no longer this loop's to put back.
         const bool stillHere =
             timer->loop.load(std::memory_order_relaxed) == loop_ && timer->parked;
+        bool putBack = false;
         switch (rules::afterCallout(timer->repeats(), stillHere && timer->redatedWhileParked)) {
         case rules::AfterCallout::invalidate:
             loopLock.unlock();
@@ -71,6 +72,7 @@ public:
             break;
         case rules::AfterCallout::keepNewDate:
             unparkTimer(timer);
+            putBack = true;
             break;
         case rules::AfterCallout::nextGridPoint:
             if (stillHere) {
@@ -78,14 +80,22 @@ public:
                     rules::nextGridPoint(timer->anchor, timer->intervalNs, clock::now());
                 timer->queuedDue = timer->nextDue;
                 unparkTimer(timer);
+                putBack = true;
             }
             break;
         }
-        if (loopLock.owns_lock())
-            loopLock.unlock();
         const uint32_t left =
             timer->state.fetch_sub(TimerState::kOneCallout, std::memory_order_acq_rel) -
             TimerState::kOneCallout;
+        if (putBack && left != TimerState::kInvalidated) {
+            // The usual end: the loop holds the timer again, so this release is not its last
+            // and runs no finalizer; the pass goes on under the lock as it is.
+            CFRelease(timer);
+            lock_ = std::move(loopLock);
+            return;
+        }
+        if (loopLock.owns_lock())
+            loopLock.unlock();
         if (left == TimerState::kInvalidated)
             releaseContextInfo(timer);
         CFRelease(timer);
@@ -107,8 +117,11 @@ CFIndex fireDueTimers(__CFRunLoop* loop, RunLoopMode* mode, int64_t passStart,
                       std::unique_lock<std::mutex>& lock) {
     const uint64_t passSeq = loop->nextSeq;
     CFIndex fired = 0;
-    while (!mode->queue.empty() && rules::dueInPass(mode->queue.top(), passStart, passSeq)) {
-        __CFRunLoopTimer* timer = mode->queue.top().timer;
+    for (;;) {
+        const TimerQueueNode* next = mode->queue.earliestDueBy(passStart);
+        if (next == nullptr || !rules::dueInPass(*next, passStart, passSeq))
+            break;
+        __CFRunLoopTimer* timer = static_cast<const TimerSlot*>(next)->timer;
         const Callout scope(loop, timer, lock);
         if (timer->callout != nullptr)
             timer->callout(timer, timer->context.info);

@@ -112,7 +112,7 @@ void CFRunLoopTimerSetNextFireDate(CFRunLoopTimerRef timer, CFAbsoluteTime fireD
     int64_t now = 0;
     const int64_t due = clock::fromAbsolute(fireDate, now);
     planTimer(timer, due, now);
-    // A parked timer is out of its heaps; the firing puts it back at the new date.
+    // A parked timer is out of its queues; the firing puts it back at the new date.
     if (timer->parked)
         timer->redatedWhileParked = true;
     else

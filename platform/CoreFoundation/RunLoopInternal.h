@@ -2,9 +2,9 @@
 // Internal: not part of the public surface.
 //
 // Threads. Timers may be added, removed, invalidated and re-dated from any thread, so:
-//  - Each loop has a mutex, `lock`. It guards the loop's modes and their heaps, its common
+//  - Each loop has a mutex, `lock`. It guards the loop's modes and their queues, its common
 //    timers, and the scheduling fields of every timer in the loop. Its own thread takes it
-//    around heap work too, and never holds it across a callout or a release that may run
+//    around queue work too, and never holds it across a callout or a release that may run
 //    one (a context's release, a timer's finalizer).
 //  - Each timer has a mutex, `lock`, taken before its loop's. It guards which loop the
 //    timer is in, and the scheduling fields while it is in none.
@@ -13,18 +13,19 @@
 //  - Invalidation and the callouts in progress are one atomic word (TimerState), so that
 //    the context's release runs exactly once, after the last callout that was under way.
 //
-// Queues. Each mode keeps its timers in a min-heap ordered by (due point, join order), so
-// the next due point is at the top and a timer leaves from anywhere in O(log n). A timer
-// knows its place in each of its modes' heaps (its slots, TimerSlots.h). While its callout
-// runs, a timer is out of all its heaps ("parked"): a nested run cannot fire it again, and it
-// goes back afterwards with its next due point. Every heap keeps room for the timers parked
-// out of it, so putting one back never allocates.
+// Queues. Each mode keeps its timers in a queue ordered by (due point, join order)
+// (TimerQueue.h), where adding, removing and taking the earliest cost the same whatever the
+// number of timers. A timer's node in each of its modes' queues is its slot for that mode
+// (TimerSlots.h). While its callout runs, a timer is out of all its queues ("parked"): a
+// nested run cannot fire it again, and it goes back afterwards with its next due point.
+// Every queue keeps room for the timers parked out of it, so putting one back never
+// allocates.
 //
 // When a timer fires is decided in TimerFiringRules.h.
 #pragma once
 
 #include "CFObjectInternal.h"
-#include "IndexedMinHeap.h"
+#include "TimerQueue.h"
 #include "TimerSlots.h"
 #include "WakeupChannel.h"
 
@@ -42,20 +43,6 @@ namespace auwrap::cf {
 
 struct RunLoopMode;
 
-/// A timer's entry in one mode's heap. The key is copied in, so that ordering never has to
-/// look at the timer itself.
-struct TimerQueueEntry {
-    int64_t due;
-    uint64_t seq;
-    __CFRunLoopTimer* timer;
-    TimerSlot* slot;
-
-    bool before(const TimerQueueEntry& other) const {
-        return due != other.due ? due < other.due : seq < other.seq;
-    }
-    void placedAt(size_t index) const { slot->queueIndex = index; }
-};
-
 /// The common-timer index of a timer that was not added to the common modes.
 inline constexpr size_t kNotCommon = std::numeric_limits<size_t>::max();
 
@@ -71,7 +58,7 @@ struct RunLoopMode {
     const CFStringRef name;
     bool common = false;
     size_t parkedTimers = 0;
-    IndexedMinHeap<TimerQueueEntry> queue;
+    TimerQueue queue;
 };
 
 /// A timer's validity and the callouts of it in progress, in one word: the context's
@@ -113,7 +100,9 @@ struct __CFRunLoop {
     int64_t sleepingUntil = 0;
 };
 
-struct __CFRunLoopTimer {
+/// Aligned to a cache line, so that what a firing touches takes three lines: the first, the
+/// one with its key and info, and its first slot (its node in its first mode's queue).
+struct alignas(64) __CFRunLoopTimer {
     __CFRunLoopTimer(CFAbsoluteTime firstFireDate, CFTimeInterval repeatInterval,
                      CFIndex timerOrder, CFRunLoopTimerCallBack timerCallout,
                      const CFRunLoopTimerContext* timerContext);
@@ -123,8 +112,8 @@ struct __CFRunLoopTimer {
         return (state.load(std::memory_order_acquire) & auwrap::cf::TimerState::kInvalidated) == 0;
     }
 
-    // What a firing touches comes first, in as few cache lines as it takes: with many
-    // timers, the one due next is rarely in the cache.
+    // What a firing touches comes first: with many timers, the one due next is rarely in
+    // the cache.
 
     auwrap::cf::CFObjectHeader header;
     const CFRunLoopTimerCallBack callout;
@@ -134,7 +123,7 @@ struct __CFRunLoopTimer {
     std::atomic<uint32_t> state{0};
 
     // Under the loop's lock while in a loop, under the timer's own lock otherwise.
-    /// Its callout is running on its loop's thread, and it is out of the heaps meanwhile.
+    /// Its callout is running on its loop's thread, and it is out of the queues meanwhile.
     bool parked = false;
     /// SetNextFireDate was called while it was parked: the new date replaces the grid.
     bool redatedWhileParked = false;
@@ -147,15 +136,15 @@ struct __CFRunLoopTimer {
     std::atomic<__CFRunLoop*> loop{nullptr};
     int64_t anchor = 0;
     int64_t nextDue = 0;
-    /// In a loop: its key in the heaps. queuedDue is nextDue, or the moment the timer was put
+    /// In a loop: its key in the queues. queuedDue is nextDue, or the moment the timer was put
     /// back when that is later; seq is its join order.
     int64_t queuedDue = 0;
     uint64_t seq = 0;
+    /// Fixed at creation.
+    CFRunLoopTimerContext context;
     auwrap::cf::TimerSlots slots;
     /// How late it may fire to share a wake-up with a later timer, in seconds. Any thread.
     std::atomic<double> tolerance{0};
-    /// Fixed at creation.
-    CFRunLoopTimerContext context;
 
     // Seldom used.
     /// As given, less anything below zero. Fixed at creation.
@@ -226,16 +215,16 @@ void releaseContextInfo(__CFRunLoopTimer* timer);
 
 // Under the loop's lock.
 RunLoopMode* findMode(__CFRunLoop* loop, CFStringRef name);
-/// Gives a timer joining its loop (or rescheduled in it) its heap key, as of `now`.
+/// Gives a timer joining its loop (or rescheduled in it) its queue key, as of `now`.
 void joinLoop(__CFRunLoopTimer* timer, int64_t now);
 /// Starts a scheduled timer's grid at `due` (a scheduling-clock point) and gives it a new
 /// join order, as if it had just been added.
 void planTimer(__CFRunLoopTimer* timer, int64_t due, int64_t now);
-/// Takes the timer out of all its heaps while its callout runs.
+/// Takes the timer out of all its queues while its callout runs.
 void parkTimer(__CFRunLoopTimer* timer);
-/// Puts a parked timer back into all its heaps at its queuedDue.
+/// Puts a parked timer back into all its queues at its queuedDue.
 void unparkTimer(__CFRunLoopTimer* timer);
-/// Moves a queued timer to its (changed) queuedDue in all its heaps.
+/// Moves a queued timer to its (changed) queuedDue in all its queues.
 void requeueTimer(__CFRunLoopTimer* timer);
 /// Wakes the timer's sleeping loop when the modes the timer is queued in are now due before
 /// the loop would wake.

@@ -25,16 +25,6 @@ bool isCommonModes(CFStringRef mode) {
     return mode != kCFRunLoopDefaultMode && CFEqual(mode, kCFRunLoopCommonModes);
 }
 
-/// The slot's entry is where the slot says it is.
-[[maybe_unused]] bool slotMatchesQueue(const TimerSlot& slot) {
-    return slot.queueIndex < slot.mode->queue.size() &&
-           slot.mode->queue.at(slot.queueIndex).slot == &slot;
-}
-
-TimerQueueEntry entryFor(__CFRunLoopTimer* timer, TimerSlot& slot) {
-    return {timer->queuedDue, timer->seq, timer, &slot};
-}
-
 /// A sleeping loop wakes when a change makes the mode it runs due before it would wake;
 /// any other change leaves it asleep: a wake-up costs far more than this check.
 void wakeIfDueEarlier(__CFRunLoop* loop, RunLoopMode* mode) {
@@ -44,14 +34,15 @@ void wakeIfDueEarlier(__CFRunLoop* loop, RunLoopMode* mode) {
     loop->wakeup.signal();
 }
 
-/// Room in the mode's heap for one more timer and for every timer parked out of it.
+/// Room in the mode's queue for one more timer and for every timer parked out of it.
 void reserveQueueRoom(RunLoopMode* mode) {
     mode->queue.reserve(mode->queue.size() + mode->parkedTimers + 1);
 }
 
 void enqueue(__CFRunLoopTimer* timer, TimerSlot& slot) {
-    slot.mode->queue.push(entryFor(timer, slot));
-    assert(slotMatchesQueue(slot));
+    slot.due = timer->queuedDue;
+    slot.seq = timer->seq;
+    slot.mode->queue.insert(slot);
     wakeIfDueEarlier(timer->loop.load(std::memory_order_relaxed), slot.mode);
 }
 
@@ -85,7 +76,7 @@ void detachIfUnscheduled(__CFRunLoopTimer* timer, AfterUnlock& after) {
 /// Adds the timer to `mode`. Its room is reserved beforehand (TimerSlots::reserve,
 /// reserveQueueRoom), so this cannot fail.
 void addToMode(__CFRunLoopTimer* timer, RunLoopMode* mode) {
-    TimerSlot& slot = timer->slots.add(mode);
+    TimerSlot& slot = timer->slots.add(mode, timer);
     if (timer->parked)
         ++mode->parkedTimers;
     else
@@ -94,12 +85,11 @@ void addToMode(__CFRunLoopTimer* timer, RunLoopMode* mode) {
 
 void removeFromMode(__CFRunLoopTimer* timer, TimerSlot& slot) {
     RunLoopMode* mode = slot.mode;
-    if (slot.queueIndex == kParked) {
+    if (slot.place == TimerQueueNode::Place::out) {
         assert(timer->parked && mode->parkedTimers > 0);
         --mode->parkedTimers;
     } else {
-        assert(slotMatchesQueue(slot));
-        mode->queue.erase(slot.queueIndex);
+        mode->queue.remove(slot);
     }
     timer->slots.remove(slot);
 }
@@ -181,9 +171,7 @@ void planTimer(__CFRunLoopTimer* timer, int64_t due, int64_t now) {
 void parkTimer(__CFRunLoopTimer* timer) {
     assert(!timer->parked);
     timer->slots.forEach([](TimerSlot& slot) {
-        assert(slotMatchesQueue(slot));
-        slot.mode->queue.erase(slot.queueIndex);
-        slot.queueIndex = kParked;
+        slot.mode->queue.remove(slot);
         ++slot.mode->parkedTimers;
     });
     timer->parked = true;
@@ -194,7 +182,7 @@ void unparkTimer(__CFRunLoopTimer* timer) {
     assert(timer->parked);
     timer->parked = false;
     timer->slots.forEach([timer](TimerSlot& slot) {
-        assert(slot.queueIndex == kParked && slot.mode->parkedTimers > 0);
+        assert(slot.place == TimerQueueNode::Place::out && slot.mode->parkedTimers > 0);
         --slot.mode->parkedTimers;
         enqueue(timer, slot);
     });
@@ -202,15 +190,14 @@ void unparkTimer(__CFRunLoopTimer* timer) {
 
 void requeueTimer(__CFRunLoopTimer* timer) {
     timer->slots.forEach([timer](TimerSlot& slot) {
-        assert(slotMatchesQueue(slot));
-        slot.mode->queue.replace(slot.queueIndex, entryFor(timer, slot));
-        wakeIfDueEarlier(timer->loop.load(std::memory_order_relaxed), slot.mode);
+        slot.mode->queue.remove(slot);
+        enqueue(timer, slot);
     });
 }
 
 void wakeForTimer(__CFRunLoopTimer* timer) {
     timer->slots.forEach([timer](TimerSlot& slot) {
-        if (slot.queueIndex != kParked)
+        if (slot.place != TimerQueueNode::Place::out)
             wakeIfDueEarlier(timer->loop.load(std::memory_order_relaxed), slot.mode);
     });
 }
@@ -234,7 +221,7 @@ void unscheduleEverything(__CFRunLoop* loop) {
                 timer = loop->commonTimers.back();
             for (const auto& mode : loop->modes)
                 if (timer == nullptr && !mode->queue.empty())
-                    timer = mode->queue.top().timer;
+                    timer = static_cast<TimerSlot*>(mode->queue.earliest())->timer;
             if (timer == nullptr)
                 return;
             CFRetain(timer);
@@ -316,10 +303,10 @@ CFAbsoluteTime CFRunLoopGetNextTimerFireDate(CFRunLoopRef loop, CFRunLoopMode mo
     int64_t due = 0;
     {
         const std::lock_guard<std::mutex> lock(loop->lock);
-        const RunLoopMode* found = findMode(loop, mode);
+        RunLoopMode* found = findMode(loop, mode);
         if (found == nullptr || found->queue.empty())
             return 0;
-        due = found->queue.top().due;
+        due = found->queue.earliest()->due;
     }
     return clock::toAbsolute(due);
 }

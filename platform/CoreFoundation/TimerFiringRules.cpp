@@ -9,31 +9,11 @@ namespace auwrap::cf::rules {
 
 namespace {
 
-int64_t toleranceNs(const TimerQueueEntry& entry) {
-    const double tolerance = entry.timer->tolerance.load(std::memory_order_relaxed);
+int64_t toleranceNs(const TimerQueueNode& node) {
+    const double tolerance =
+        static_cast<const TimerSlot&>(node).timer->tolerance.load(std::memory_order_relaxed);
     // Rounded down: a deadline rounded up could let a timer fire a nanosecond too late.
     return tolerance > 0 ? static_cast<int64_t>(std::fmin(tolerance * 1e9, clock::kMaxSpanNs)) : 0;
-}
-
-/// Lowers `deadline` to the earliest due + tolerance among the entries of the subtree at
-/// `index` that are due by it. An entry due later than the bound hides its whole subtree.
-void tightenDeadline(const IndexedMinHeap<TimerQueueEntry>& queue, size_t index,
-                     int64_t& deadline) {
-    if (index >= queue.size() || queue.at(index).due > deadline)
-        return;
-    const TimerQueueEntry& entry = queue.at(index);
-    deadline = std::min(deadline, entry.due + toleranceNs(entry));
-    tightenDeadline(queue, 2 * index + 1, deadline);
-    tightenDeadline(queue, 2 * index + 2, deadline);
-}
-
-void latestDueBy(const IndexedMinHeap<TimerQueueEntry>& queue, size_t index, int64_t deadline,
-                 int64_t& latest) {
-    if (index >= queue.size() || queue.at(index).due > deadline)
-        return;
-    latest = std::max(latest, queue.at(index).due);
-    latestDueBy(queue, 2 * index + 1, deadline, latest);
-    latestDueBy(queue, 2 * index + 2, deadline, latest);
 }
 
 } // namespace
@@ -64,8 +44,8 @@ int64_t queuedPoint(int64_t nextDue, int64_t now) {
     return std::max(nextDue, now);
 }
 
-bool dueInPass(const TimerQueueEntry& entry, int64_t passStart, uint64_t passSeq) {
-    return entry.due < passStart || (entry.due == passStart && entry.seq < passSeq);
+bool dueInPass(const TimerQueueNode& node, int64_t passStart, uint64_t passSeq) {
+    return node.due < passStart || (node.due == passStart && node.seq < passSeq);
 }
 
 int64_t nextGridPoint(int64_t anchor, double intervalNs, int64_t now) {
@@ -91,19 +71,23 @@ AfterCallout afterCallout(bool repeats, bool redatedDuringCallout) {
     return redatedDuringCallout ? AfterCallout::keepNewDate : AfterCallout::nextGridPoint;
 }
 
-int64_t wakePoint(const IndexedMinHeap<TimerQueueEntry>& queue) {
-    const TimerQueueEntry& first = queue.top();
+int64_t wakePoint(TimerQueue& queue) {
+    const TimerQueueNode& first = *queue.earliest();
     const int64_t firstTolerance = toleranceNs(first);
     // Without tolerance on the earliest timer nothing can wait for a later one.
     if (firstTolerance == 0)
         return first.due;
     // Only timers due before the earliest one's deadline can share its wake-up; the
     // tightest deadline among them bounds the wake-up, which then falls on the latest due
-    // point before that bound.
+    // point before that bound. A timer due after a deadline already lowered cannot lower it
+    // further, so one look at each timer due by the first deadline is enough.
     int64_t deadline = first.due + firstTolerance;
-    tightenDeadline(queue, 0, deadline);
+    queue.forEachDueBy(deadline, [&](const TimerQueueNode& node) {
+        deadline = std::min(deadline, node.due + toleranceNs(node));
+    });
     int64_t latest = first.due;
-    latestDueBy(queue, 0, deadline, latest);
+    queue.forEachDueBy(deadline,
+                       [&](const TimerQueueNode& node) { latest = std::max(latest, node.due); });
     return latest;
 }
 

@@ -37,8 +37,8 @@ int64_t queuedPoint(int64_t nextDue, int64_t now);
 /// Whether a pass that began at `passStart`, when the next join order was `passSeq`, fires
 /// the entry: it was due when the pass began and had joined by then. A timer scheduled
 /// during the pass, or one that fired in it and went back, waits for the next pass, so a
-/// pass cannot run on forever. Entries leave the heap earliest first.
-bool dueInPass(const TimerQueueEntry& entry, int64_t passStart, uint64_t passSeq);
+/// pass cannot run on forever. Timers leave the queue earliest first.
+bool dueInPass(const TimerQueueNode& node, int64_t passStart, uint64_t passSeq);
 
 /// The first point of a repeating timer's grid (anchor + k * interval, k >= 1) after `now`.
 /// A loop that fell behind fires once and skips the points it missed: no burst, no drift.
@@ -56,10 +56,10 @@ enum class AfterCallout {
 };
 AfterCallout afterCallout(bool repeats, bool redatedDuringCallout);
 
-/// When a loop must wake to fire the earliest timers of a non-empty heap. A timer never
+/// When a loop must wake to fire the earliest timers of a non-empty queue. A timer never
 /// fires early, and by default at its due point; a tolerance lets it wait up to that long
 /// for a later timer, so that one wake-up fires both. The wake-up is the latest due point
 /// that keeps every timer due by then within its tolerance.
-int64_t wakePoint(const IndexedMinHeap<TimerQueueEntry>& queue);
+int64_t wakePoint(TimerQueue& queue);
 
 } // namespace auwrap::cf::rules

@@ -1,30 +1,30 @@
-// The modes a timer is in, each with the place of its entry in that mode's heap. Internal.
+// The modes a timer is in, each slot being the timer's node in that mode's queue. Internal.
 //
-// Heap entries point straight at their slot to tell it where they moved (one store per
-// move), so a slot never moves while in use: the first two live inside the timer (one or
-// two modes is the usual case), any further ones in allocations of their own, which are
-// kept for reuse once freed. Room is reserved ahead of a change that adds the timer to
-// several modes, so that the change either happens in full or throws before it starts.
+// Queues link their nodes in place, so a slot never moves while in use: the first two live
+// inside the timer (one or two modes is the usual case), any further ones in allocations of
+// their own, which are kept for reuse once freed. Room is reserved ahead of a change that adds the
+// timer to several modes, so that the change either happens in full or throws before it starts.
 #pragma once
+
+#include "TimerQueue.h"
 
 #include <array>
 #include <cassert>
 #include <cstddef>
-#include <limits>
 #include <memory>
 #include <vector>
+
+struct __CFRunLoopTimer;
 
 namespace auwrap::cf {
 
 struct RunLoopMode;
 
-/// The queue index of a slot whose timer is parked.
-inline constexpr size_t kParked = std::numeric_limits<size_t>::max();
-
-struct TimerSlot {
+/// Out of its queue (TimerQueueNode::Place::out) while its timer is parked.
+struct TimerSlot : TimerQueueNode {
     /// Null while the slot is free.
     RunLoopMode* mode = nullptr;
-    size_t queueIndex = kParked;
+    __CFRunLoopTimer* timer = nullptr;
 };
 
 class TimerSlots {
@@ -51,23 +51,23 @@ public:
             overflow_.push_back(std::make_unique<TimerSlot>());
     }
 
-    /// A new, parked slot for `mode`. Throws std::bad_alloc, changing nothing, when no free
-    /// slot is reserved and none can be had.
-    TimerSlot& add(RunLoopMode* mode) {
+    /// A new slot of `timer` for `mode`, out of the mode's queue. Throws std::bad_alloc,
+    /// changing nothing, when no free slot is reserved and none can be had.
+    TimerSlot& add(RunLoopMode* mode, __CFRunLoopTimer* timer) {
         reserve(1);
         TimerSlot* slot = freeSlot();
+        assert(slot->place == TimerQueueNode::Place::out);
         slot->mode = mode;
-        slot->queueIndex = kParked;
+        slot->timer = timer;
         ++count_;
         assert(countMatches());
         return *slot;
     }
 
     void remove(TimerSlot& slot) {
-        assert(slot.mode != nullptr);
+        assert(slot.mode != nullptr && slot.place == TimerQueueNode::Place::out);
         --count_;
         slot.mode = nullptr;
-        slot.queueIndex = kParked;
         assert(countMatches());
     }
 
@@ -80,12 +80,25 @@ public:
 
     /// Calls `visit` with every slot in use. `visit` must not add or remove slots.
     template <typename Visit> void forEach(Visit visit) {
-        for (TimerSlot& slot : inline_)
-            if (slot.mode != nullptr)
+        // Stops at the last slot in use: a timer in one mode reads nothing past its first
+        // slot, which shares a cache line with the count.
+        size_t left = count_;
+        for (TimerSlot& slot : inline_) {
+            if (left == 0)
+                return;
+            if (slot.mode != nullptr) {
+                --left;
                 visit(slot);
-        for (const auto& extra : overflow_)
-            if (extra->mode != nullptr)
+            }
+        }
+        for (const auto& extra : overflow_) {
+            if (left == 0)
+                return;
+            if (extra->mode != nullptr) {
+                --left;
                 visit(*extra);
+            }
+        }
     }
 
 private:
@@ -99,15 +112,18 @@ private:
         return nullptr;
     }
 
-    bool countMatches() {
+    bool countMatches() const {
         size_t used = 0;
-        forEach([&](TimerSlot&) { ++used; });
+        for (const TimerSlot& slot : inline_)
+            used += slot.mode != nullptr ? 1 : 0;
+        for (const auto& extra : overflow_)
+            used += extra->mode != nullptr ? 1 : 0;
         return used == count_;
     }
 
+    size_t count_ = 0;
     std::array<TimerSlot, 2> inline_{};
     std::vector<std::unique_ptr<TimerSlot>> overflow_;
-    size_t count_ = 0;
 };
 
 } // namespace auwrap::cf

@@ -22,12 +22,12 @@ TEST(TimerSlotsTest, InlineAndOverflowSlotsComeAndGoInAnyOrder) {
     slots.reserve(5);
     TimerSlot* added[5];
     for (uintptr_t i = 0; i < 5; ++i)
-        added[i] = &slots.add(FakeMode(i + 1));
+        added[i] = &slots.add(FakeMode(i + 1), nullptr);
     for (uintptr_t i = 0; i < 5; ++i)
         EXPECT_EQ(slots.find(FakeMode(i + 1)), added[i]);
 
-    // Taking out an inline slot and an overflow one moves none of the others: heap entries
-    // point at them.
+    // Taking out an inline slot and an overflow one moves none of the others: queues link
+    // them in place.
     slots.remove(*added[0]);
     slots.remove(*added[3]);
     EXPECT_EQ(slots.find(FakeMode(1)), nullptr);

@@ -17,14 +17,18 @@ inline int allocationsBeforeFailure = -1;
 /// Called with every pointer about to be deleted, when set.
 inline void (*onDelete)(void* memory) = nullptr;
 
-inline void* allocate(std::size_t size) {
+/// `alignment` 0 for the default alignment.
+inline void* allocate(std::size_t size, std::size_t alignment = 0) {
     if (allocationsBeforeFailure == 0) {
         allocationsBeforeFailure = -1;
         return nullptr;
     }
     if (allocationsBeforeFailure > 0)
         --allocationsBeforeFailure;
-    return std::malloc(size == 0 ? 1 : size);
+    if (alignment == 0)
+        return std::malloc(size == 0 ? 1 : size);
+    // aligned_alloc takes only whole multiples of the alignment.
+    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
 }
 
 inline void release(void* memory) {
@@ -50,5 +54,24 @@ void operator delete(void* memory, std::size_t) noexcept {
     replaced_allocation::release(memory);
 }
 void operator delete(void* memory, const std::nothrow_t&) noexcept {
+    replaced_allocation::release(memory);
+}
+
+// Over-aligned types (a run-loop timer keeps to a cache line) come here.
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    if (void* memory = replaced_allocation::allocate(size, static_cast<std::size_t>(alignment)))
+        return memory;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    return replaced_allocation::allocate(size, static_cast<std::size_t>(alignment));
+}
+void operator delete(void* memory, std::align_val_t) noexcept {
+    replaced_allocation::release(memory);
+}
+void operator delete(void* memory, std::size_t, std::align_val_t) noexcept {
+    replaced_allocation::release(memory);
+}
+void operator delete(void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
     replaced_allocation::release(memory);
 }

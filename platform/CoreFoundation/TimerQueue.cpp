@@ -1,0 +1,250 @@
+#include "TimerQueue.h"
+
+#include <cassert>
+
+namespace auwrap::cf {
+
+namespace {
+
+using Node = TimerQueueNode;
+
+void append(Node*& first, Node& node) {
+    if (first == nullptr) {
+        node.next = node.prev = &node;
+        first = &node;
+        return;
+    }
+    Node* last = first->prev;
+    node.prev = last;
+    node.next = first;
+    last->next = &node;
+    first->prev = &node;
+}
+
+void unlink(Node*& first, Node& node) {
+    if (node.next == &node) {
+        first = nullptr;
+    } else {
+        node.prev->next = node.next;
+        node.next->prev = node.prev;
+        if (first == &node)
+            first = node.next;
+    }
+    node.next = node.prev = nullptr;
+}
+
+/// Merges two null-terminated lists, each in order, into one; equal nodes keep their lists'
+/// order, first before second.
+Node* merge(Node* first, Node* second) {
+    Node head;
+    Node* tail = &head;
+    while (first != nullptr && second != nullptr) {
+        Node*& taken = second->before(*first) ? second : first;
+        tail->next = taken;
+        tail = taken;
+        taken = taken->next;
+    }
+    tail->next = first != nullptr ? first : second;
+    return head.next;
+}
+
+/// Sorts a null-terminated list of `count` nodes.
+Node* mergeSort(Node* list, size_t count) {
+    if (count < 2)
+        return list;
+    Node* middle = list;
+    for (size_t i = 1; i < count / 2; ++i)
+        middle = middle->next;
+    Node* second = middle->next;
+    middle->next = nullptr;
+    return merge(mergeSort(list, count / 2), mergeSort(second, count - count / 2));
+}
+
+int highestBit(uint64_t value) {
+    return 63 - __builtin_clzll(value);
+}
+
+} // namespace
+
+TimerQueue::TimerQueue() = default;
+TimerQueue::~TimerQueue() = default;
+
+void TimerQueue::reserve(size_t count) {
+    if (wheel_ == nullptr)
+        wheel_ = std::make_unique<Wheel>();
+    late_.reserve(count);
+}
+
+void TimerQueue::insert(TimerQueueNode& node) {
+    assert(node.place == Node::Place::out);
+    place(node);
+    ++count_;
+}
+
+void TimerQueue::remove(TimerQueueNode& node) {
+    switch (node.place) {
+    case Node::Place::wheel: {
+        const int slot = node.wheelSlot;
+        unlink(wheel_->lists[slot], node);
+        if (wheel_->lists[slot] == nullptr) {
+            const uint64_t bit = uint64_t{1} << (slot % kSlotsPerLevel);
+            wheel_->occupied[slot / kSlotsPerLevel] &= ~bit;
+            if (slot < kSlotsPerLevel)
+                wheel_->unsorted &= ~bit;
+        }
+        if (wheel_->earliest[slot] == &node)
+            wheel_->earliest[slot] = nullptr;
+        break;
+    }
+    case Node::Place::late:
+        late_.erase(node.lateIndex);
+        break;
+    case Node::Place::out:
+        assert(false && "the node is not queued");
+        return;
+    }
+    node.place = Node::Place::out;
+    --count_;
+}
+
+TimerQueueNode* TimerQueue::earliest() {
+    if (TimerQueueNode* ready = readyFront())
+        return ready;
+    const int slot = nextSlot();
+    return slot < 0 ? nullptr : earliestInSlot(slot);
+}
+
+TimerQueueNode* TimerQueue::earliestDueBy(int64_t limit) {
+    const uint64_t lastTick = TimerQueueTicks::of(limit);
+    for (;;) {
+        if (TimerQueueNode* ready = readyFront())
+            return ready->due <= limit ? ready : nullptr;
+        const int slot = nextSlot();
+        if (slot < 0 || TimerQueueTicks::slotStart(cursor_, slot) > lastTick)
+            return nullptr;
+        advanceTo(slot);
+    }
+}
+
+void TimerQueue::place(TimerQueueNode& node) {
+    assert(wheel_ != nullptr && "room is reserved before the first insert");
+    const uint64_t tick = TimerQueueTicks::of(node.due);
+    if (tick <= cursor_) {
+        // Ready at once. Timers that fire over and over come back in the order they are due,
+        // so most go to the end of the run; the heap takes the others.
+        Node*& run = runList();
+        if (run == nullptr || !node.before(*run->prev)) {
+            node.place = Node::Place::wheel;
+            node.wheelSlot = static_cast<uint16_t>(runSlot());
+            append(run, node);
+        } else {
+            node.place = Node::Place::late;
+            late_.push({&node});
+        }
+        return;
+    }
+    const int level = highestBit(tick ^ cursor_) / TimerQueueTicks::kDigitBits;
+    const int digit =
+        static_cast<int>((tick >> (TimerQueueTicks::kDigitBits * level)) % kSlotsPerLevel);
+    const int slot = level * kSlotsPerLevel + digit;
+    node.place = Node::Place::wheel;
+    node.wheelSlot = static_cast<uint16_t>(slot);
+    Node*& list = wheel_->lists[slot];
+    Node*& slotEarliest = wheel_->earliest[slot];
+    const uint64_t bit = uint64_t{1} << digit;
+    if (list == nullptr) {
+        slotEarliest = &node;
+        wheel_->occupied[level] |= bit;
+    } else {
+        if (slotEarliest != nullptr && node.before(*slotEarliest))
+            slotEarliest = &node;
+        // Only a level-0 slot becomes a run, which must be in order then.
+        if (level == 0 && node.before(*list->prev))
+            wheel_->unsorted |= bit;
+    }
+    append(list, node);
+}
+
+TimerQueueNode* TimerQueue::readyFront() const {
+    TimerQueueNode* late = late_.empty() ? nullptr : late_.top().node;
+    TimerQueueNode* run = wheel_ != nullptr ? wheel_->lists[runSlot()] : nullptr;
+    if (run == nullptr || (late != nullptr && late->before(*run)))
+        return late;
+    return run;
+}
+
+int TimerQueue::nextSlot() const {
+    if (wheel_ == nullptr)
+        return -1;
+    // Every slot in use lies ahead of the cursor, and a lower level's slots all come before
+    // a higher one's: the first slot in use of the lowest level in use comes next.
+    for (int level = 0; level < kLevels; ++level)
+        if (const uint64_t occupied = wheel_->occupied[level])
+            return level * kSlotsPerLevel + __builtin_ctzll(occupied);
+    return -1;
+}
+
+void TimerQueue::advanceTo(int slot) {
+    assert(runList() == nullptr && late_.empty() && "the cursor moves only when nothing is ready");
+    cursor_ = TimerQueueTicks::slotStart(cursor_, slot);
+    if (slot < kSlotsPerLevel) {
+        // A level-0 slot holds one tick: the slot itself becomes the run.
+        wheel_->occupied[0] &= ~(uint64_t{1} << slot);
+        wheel_->earliest[slot] = nullptr;
+        sortRun();
+        return;
+    }
+    Node* list = takeList(slot);
+    // The list is circular; walked as a null-terminated one, each node free to go elsewhere.
+    list->prev->next = nullptr;
+    while (list != nullptr) {
+        Node& node = *list;
+        list = node.next;
+        __builtin_prefetch(list);
+        place(node);
+    }
+}
+
+TimerQueueNode* TimerQueue::earliestInSlot(int slot) {
+    Node*& cached = wheel_->earliest[slot];
+    if (cached == nullptr) {
+        Node* first = wheel_->lists[slot];
+        cached = first;
+        for (Node* node = first->next; node != first; node = node->next)
+            if (node->before(*cached))
+                cached = node;
+    }
+    return cached;
+}
+
+TimerQueueNode* TimerQueue::takeList(int slot) {
+    Node* list = wheel_->lists[slot];
+    wheel_->lists[slot] = nullptr;
+    wheel_->earliest[slot] = nullptr;
+    wheel_->occupied[slot / kSlotsPerLevel] &= ~(uint64_t{1} << (slot % kSlotsPerLevel));
+    return list;
+}
+
+void TimerQueue::sortRun() {
+    const uint64_t bit = uint64_t{1} << runSlot();
+    if ((wheel_->unsorted & bit) == 0)
+        return;
+    wheel_->unsorted &= ~bit;
+    Node*& run = runList();
+    size_t count = 1;
+    for (Node* node = run->next; node != run; node = node->next)
+        ++count;
+    run->prev->next = nullptr;
+    Node* sorted = mergeSort(run, count);
+    // Back to a circular list with its links both ways.
+    Node* last = sorted;
+    for (Node* node = sorted->next; node != nullptr; node = node->next) {
+        node->prev = last;
+        last = node;
+    }
+    last->next = sorted;
+    sorted->prev = last;
+    run = sorted;
+}
+
+} // namespace auwrap::cf
