@@ -137,7 +137,7 @@ void printTable(const std::vector<Line>& lines, double load, bool forced, bool q
     printWarning(forced, load);
     std::printf("ratios are ours / that column: below 1 ours is lower; read each measure's "
                 "'better' to know which way is good\n\n");
-    std::printf("%-36s %10s %10s %10s %10s %10s | %9s %9s %9s %9s %9s\n", "case", "ours", "GLib",
+    std::printf("%-42s %10s %10s %10s %10s %10s | %9s %9s %9s %9s %9s\n", "case", "ours", "GLib",
                 "libuv", "libevent", "floor", "/GLib", "/libuv", "/libevent", "/best", "/floor");
     std::string lastMeasure;
     std::vector<std::string> footnotes;
@@ -177,7 +177,7 @@ void printTable(const std::vector<Line>& lines, double load, bool forced, bool q
             notes +=
                 "  INVALID (no value, no ratio): see [" + std::to_string(footnotes.size()) + "]";
         }
-        std::printf("  %-34s %s |%s%s\n", line.size.c_str(), values.c_str(), ratios.c_str(),
+        std::printf("  %-40s %s |%s%s\n", line.size.c_str(), values.c_str(), ratios.c_str(),
                     notes.c_str());
     }
     for (size_t i = 0; i < footnotes.size(); ++i)

@@ -101,7 +101,7 @@ void measure(const RunSettings& settings, const std::string& measureName,
     int64_t sleeps = 0;
     Row row;
     row.measure = measureName;
-    row.size = withThousands(timers) + " timers";
+    row.size = withThousands(timers) + " timers, " + withThousands(measured) + " firings";
     row.library = compared.library;
     row.role = compared.ours ? Role::Ours : Role::Peer;
     row.unit = "ns/firing, CPU";

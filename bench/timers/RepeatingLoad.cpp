@@ -10,6 +10,8 @@
 #include "Families.h"
 #include "Row.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr double kInterval = 1e-3;
@@ -23,9 +25,10 @@ void Count(void* info) {
 void measureRepeatingLoad(const RunSettings& settings) {
     const double seconds = settings.pick(2.0, 0.3);
     for (const int64_t timers : {100, 1000}) {
-        const std::string size = withThousands(timers) + " timers, " +
-                                 (settings.quick ? std::string("0.3 s") : std::string("2 s"));
         const auto scheduled = static_cast<double>(timers) * seconds / kInterval;
+        const std::string size = withThousands(timers) + " timers, " +
+                                 (settings.quick ? "0.3 s, " : "2 s, ") +
+                                 withThousands(std::llround(scheduled)) + " scheduled";
         for (const ComparedLoop& compared : comparedLoops()) {
             progress("1 ms timers, " + size + ": " + std::string(compared.library));
             std::vector<double> cpuPerFiring;

@@ -90,7 +90,7 @@ void emitRow(const char* library, Role role, TickFigures (*once)(int64_t), int64
 } // namespace
 
 void measureSharedInstanceTimer(const RunSettings& settings) {
-    const int64_t ticks = settings.pick(20'000, 2'000);
+    const int64_t ticks = settings.pick(100'000, 5'000);
     emitRow("ours", Role::Ours, &sharedTimerOnce, ticks, settings);
     emitRow("bare loop", Role::Floor, &bareLoopOnce, ticks, settings);
 }
