@@ -71,7 +71,7 @@ std::string number(std::optional<double> value, int width) {
 std::string ratioText(std::optional<double> value, int width) {
     char text[32] = "-";
     if (value)
-        std::snprintf(text, sizeof text, "%.2f", *value);
+        std::snprintf(text, sizeof text, "%.3g", *value); // 0.00146 must not read as 0
     char padded[40];
     std::snprintf(padded, sizeof padded, "%*s", width, text);
     return padded;
