@@ -1,0 +1,5 @@
+#include "CountingInstance.h"
+
+void CountingInstance::onGlobalTimer() {
+    ++ticks;
+}

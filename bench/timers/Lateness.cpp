@@ -1,0 +1,148 @@
+// Lateness: one repeating 10 ms timer on the real clock. Each firing notes when it ran.
+//
+//   against its aim: how late it ran after the point the library itself had it due at
+//       (TimerLoop::dueNs); a library that schedules each firing from the last one aims
+//       later and later, and this figure does not show that drift.
+//   against the grid: how late firing k ran after start + k x 10 ms. A library that
+//       drifts falls further and further behind the grid; so does one that drops a
+//       firing (ours skips grid points it was too late for), by a whole period each time.
+//   phase error: the same for the last firing of the run.
+//
+// The floor is a bare loop of clock_nanosleep(TIMER_ABSTIME) to start + k x 10 ms: what
+// the kernel alone delivers on this machine. Percentiles are of one run; the median of the
+// repetitions is reported for each.
+#include "Clocks.h"
+#include "Families.h"
+#include "Row.h"
+
+#include <algorithm>
+#include <ctime>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int64_t kPeriodNs = 10'000'000;
+
+struct Firing {
+    int64_t ranNs;
+    int64_t dueNs;
+};
+
+struct LatenessRun {
+    TimerLoop* loop;
+    std::vector<Firing> firings;
+};
+
+void Note(void* info) {
+    auto* run = static_cast<LatenessRun*>(info);
+    const int64_t ran = monotonicNs();
+    run->firings.push_back({ran, run->loop->dueNs()});
+}
+
+struct Figures {
+    double aimP50, aimP99, aimMax, gridP50, gridP99, gridMax, phase;
+    double firings;
+};
+
+double percentile(std::vector<double> values, double fraction) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const auto at = static_cast<size_t>(fraction * static_cast<double>(values.size() - 1));
+    return values[at];
+}
+
+Figures figuresOf(const std::vector<Firing>& firings, int64_t startNs) {
+    std::vector<double> againstAim;
+    std::vector<double> againstGrid;
+    for (size_t k = 0; k < firings.size(); ++k) {
+        const int64_t gridNs = startNs + static_cast<int64_t>(k + 1) * kPeriodNs;
+        againstAim.push_back(static_cast<double>(firings[k].ranNs - firings[k].dueNs) / 1000);
+        againstGrid.push_back(static_cast<double>(firings[k].ranNs - gridNs) / 1000);
+    }
+    return {percentile(againstAim, 0.5),
+            percentile(againstAim, 0.99),
+            percentile(againstAim, 1.0),
+            percentile(againstGrid, 0.5),
+            percentile(againstGrid, 0.99),
+            percentile(againstGrid, 1.0),
+            againstGrid.empty() ? 0 : againstGrid.back(),
+            static_cast<double>(firings.size())};
+}
+
+Figures loopOnce(TimerLoopMaker make, double seconds) {
+    const std::unique_ptr<TimerLoop> loop = make();
+    LatenessRun run{loop.get(), {}};
+    run.firings.reserve(static_cast<size_t>(seconds * 1e9 / kPeriodNs) + 16);
+    const int64_t start = monotonicNs();
+    loop->addRepeating(static_cast<double>(kPeriodNs) / 1e9, &Note, &run);
+    loop->runFor(seconds);
+    return figuresOf(run.firings, start);
+}
+
+Figures floorOnce(double seconds) {
+    std::vector<Firing> firings;
+    const int64_t start = monotonicNs();
+    const auto count = static_cast<int64_t>(seconds * 1e9 / kPeriodNs);
+    firings.reserve(static_cast<size_t>(count));
+    for (int64_t k = 1; k <= count; ++k) {
+        const int64_t due = start + k * kPeriodNs;
+        const timespec until = {static_cast<time_t>(due / 1'000'000'000),
+                                static_cast<long>(due % 1'000'000'000)};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) != 0) {
+        }
+        firings.push_back({monotonicNs(), due});
+    }
+    return figuresOf(firings, start);
+}
+
+void emitFigures(const std::string& library, Role role, const std::vector<Figures>& runs,
+                 const std::string& size) {
+    const auto medianOf = [&](double Figures::*field) {
+        std::vector<double> values;
+        for (const Figures& figures : runs)
+            values.push_back(figures.*field);
+        return median(values);
+    };
+    Row row;
+    row.size = size;
+    row.library = library;
+    row.role = role;
+    row.unit = "us late";
+    row.details = {{"firings", medianOf(&Figures::firings)}, {"repetitions", runs.size()}};
+    const std::pair<const char*, double Figures::*> measures[] = {
+        {"10 ms timer: lateness vs aim, p50", &Figures::aimP50},
+        {"10 ms timer: lateness vs aim, p99", &Figures::aimP99},
+        {"10 ms timer: lateness vs aim, max", &Figures::aimMax},
+        {"10 ms timer: lateness vs grid, p50", &Figures::gridP50},
+        {"10 ms timer: lateness vs grid, p99", &Figures::gridP99},
+        {"10 ms timer: lateness vs grid, max", &Figures::gridMax},
+        {"10 ms timer: phase error at the end", &Figures::phase},
+    };
+    for (const auto& [measure, field] : measures) {
+        row.measure = measure;
+        row.value = medianOf(field);
+        emit(row);
+    }
+}
+
+} // namespace
+
+void measureLateness(const RunSettings& settings) {
+    const double seconds = settings.pick(5.0, 1.0);
+    const std::string size = settings.quick ? "1 s" : "5 s";
+    for (const ComparedLoop& compared : comparedLoops()) {
+        progress("10 ms timer: " + std::string(compared.library));
+        std::vector<Figures> runs;
+        for (int repetition = 0; repetition < settings.repetitions; ++repetition)
+            runs.push_back(loopOnce(compared.make, seconds));
+        emitFigures(compared.library, compared.ours ? Role::Ours : Role::Peer, runs, size);
+    }
+    progress("10 ms timer: clock_nanosleep");
+    std::vector<Figures> runs;
+    for (int repetition = 0; repetition < settings.repetitions; ++repetition)
+        runs.push_back(floorOnce(seconds));
+    emitFigures("clock_nanosleep", Role::Floor, runs, size);
+}

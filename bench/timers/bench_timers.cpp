@@ -1,0 +1,21 @@
+// Timer benchmarks of the run loop side by side with GLib, libuv and libevent, and of the
+// shared instance timer: one JSON row per line on standard output (see Row.h), progress on
+// standard error. `--quick` runs every measure briefly.
+#include "Families.h"
+
+#include <cstdio>
+
+void progress(const std::string& what) {
+    std::fprintf(stderr, "bench_timers: %s\n", what.c_str());
+}
+
+int main(int argc, char** argv) {
+    const RunSettings settings = RunSettings::fromArguments(argc, argv);
+    measurePureDispatch(settings);
+    measureAddRemoveAmongN(settings);
+    measureSharedInstanceTimer(settings);
+    measureIdle(settings);
+    measureRepeatingLoad(settings);
+    measureLateness(settings);
+    return 0;
+}
