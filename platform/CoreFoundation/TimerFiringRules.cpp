@@ -49,8 +49,19 @@ bool dueInPass(const TimerQueueNode& node, int64_t passStart, uint64_t passSeq) 
 }
 
 int64_t nextGridPoint(int64_t anchor, double intervalNs, int64_t now) {
-    // Each point is rounded up on its own, from the anchor: never early, and no rounding
-    // error accumulates from one point to the next.
+    // A whole number of nanoseconds (every interval but the rarest) gives exact points in
+    // integers, and quickly: this runs after every firing.
+    const auto step = static_cast<int64_t>(intervalNs);
+    int64_t elapsed = 0;
+    int64_t exact = 0;
+    if (static_cast<double>(step) == intervalNs && !__builtin_sub_overflow(now, anchor, &elapsed)) {
+        const int64_t k = elapsed < 0 ? 1 : elapsed / step + 1;
+        if (!__builtin_mul_overflow(k, step, &exact) &&
+            !__builtin_add_overflow(anchor, exact, &exact))
+            return exact;
+    }
+    // Otherwise each point is rounded up on its own, from the anchor: never early, and no
+    // rounding error accumulates from one point to the next.
     const auto point = [&](int64_t k) {
         return anchor + static_cast<int64_t>(std::ceil(static_cast<double>(k) * intervalNs));
     };

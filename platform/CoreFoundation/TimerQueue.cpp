@@ -92,8 +92,8 @@ void TimerQueue::remove(TimerQueueNode& node) {
             if (slot < kSlotsPerLevel)
                 wheel_->unsorted &= ~bit;
         }
-        if (wheel_->earliest[slot] == &node)
-            wheel_->earliest[slot] = nullptr;
+        if (slot >= kSlotsPerLevel && earliestOf(slot) == &node)
+            earliestOf(slot) = nullptr;
         break;
     }
     case Node::Place::late:
@@ -150,17 +150,21 @@ void TimerQueue::place(TimerQueueNode& node) {
     node.place = Node::Place::wheel;
     node.wheelSlot = static_cast<uint16_t>(slot);
     Node*& list = wheel_->lists[slot];
-    Node*& slotEarliest = wheel_->earliest[slot];
     const uint64_t bit = uint64_t{1} << digit;
-    if (list == nullptr) {
-        slotEarliest = &node;
-        wheel_->occupied[level] |= bit;
-    } else {
-        if (slotEarliest != nullptr && node.before(*slotEarliest))
-            slotEarliest = &node;
-        // Only a level-0 slot becomes a run, which must be in order then.
-        if (level == 0 && node.before(*list->prev))
+    if (level == 0) {
+        // A level-0 slot, one tick wide, becomes a run, which must be in order then.
+        if (list == nullptr)
+            wheel_->occupied[0] |= bit;
+        else if (node.before(*list->prev))
             wheel_->unsorted |= bit;
+    } else {
+        Node*& slotEarliest = earliestOf(slot);
+        if (list == nullptr) {
+            slotEarliest = &node;
+            wheel_->occupied[level] |= bit;
+        } else if (slotEarliest != nullptr && node.before(*slotEarliest)) {
+            slotEarliest = &node;
+        }
     }
     append(list, node);
 }
@@ -190,8 +194,7 @@ void TimerQueue::advanceTo(int slot) {
     if (slot < kSlotsPerLevel) {
         // A level-0 slot holds one tick: the slot itself becomes the run.
         wheel_->occupied[0] &= ~(uint64_t{1} << slot);
-        wheel_->earliest[slot] = nullptr;
-        sortRun();
+        sortLevel0Slot(slot);
         return;
     }
     Node* list = takeList(slot);
@@ -206,7 +209,11 @@ void TimerQueue::advanceTo(int slot) {
 }
 
 TimerQueueNode* TimerQueue::earliestInSlot(int slot) {
-    Node*& cached = wheel_->earliest[slot];
+    if (slot < kSlotsPerLevel) {
+        sortLevel0Slot(slot);
+        return wheel_->lists[slot];
+    }
+    Node*& cached = earliestOf(slot);
     if (cached == nullptr) {
         Node* first = wheel_->lists[slot];
         cached = first;
@@ -220,17 +227,18 @@ TimerQueueNode* TimerQueue::earliestInSlot(int slot) {
 TimerQueueNode* TimerQueue::takeList(int slot) {
     Node* list = wheel_->lists[slot];
     wheel_->lists[slot] = nullptr;
-    wheel_->earliest[slot] = nullptr;
+    if (slot >= kSlotsPerLevel)
+        earliestOf(slot) = nullptr;
     wheel_->occupied[slot / kSlotsPerLevel] &= ~(uint64_t{1} << (slot % kSlotsPerLevel));
     return list;
 }
 
-void TimerQueue::sortRun() {
-    const uint64_t bit = uint64_t{1} << runSlot();
+void TimerQueue::sortLevel0Slot(int slot) {
+    const uint64_t bit = uint64_t{1} << slot;
     if ((wheel_->unsorted & bit) == 0)
         return;
     wheel_->unsorted &= ~bit;
-    Node*& run = runList();
+    Node*& run = wheel_->lists[slot];
     size_t count = 1;
     for (Node* node = run->next; node != run; node = node->next)
         ++count;

@@ -90,18 +90,20 @@ private:
         void placedAt(size_t index) const { node->lateIndex = static_cast<uint32_t>(index); }
     };
 
-    /// The slots' lists, the earliest node of each slot (null when unknown), which slots
-    /// ahead of the cursor hold anything, one word a level, and which level-0 slots are out
-    /// of order. Made with the first room reserved.
+    /// The slots' lists, which slots ahead of the cursor hold anything (one word a level),
+    /// which level-0 slots are out of order, and the earliest node of each slot above level 0
+    /// (null when unknown; a level-0 slot in order starts with its earliest). Made with the
+    /// first room reserved.
     struct Wheel {
         std::array<TimerQueueNode*, kSlots> lists{};
-        std::array<TimerQueueNode*, kSlots> earliest{};
         std::array<uint64_t, kLevels> occupied{};
         uint64_t unsorted = 0;
+        std::array<TimerQueueNode*, kSlots - kSlotsPerLevel> earliestAbove0{};
     };
 
     int runSlot() const { return static_cast<int>(cursor_ % kSlotsPerLevel); }
     TimerQueueNode*& runList() { return wheel_->lists[runSlot()]; }
+    TimerQueueNode*& earliestOf(int slot) { return wheel_->earliestAbove0[slot - kSlotsPerLevel]; }
     void place(TimerQueueNode& node);
     TimerQueueNode* readyFront() const;
     /// The slot the cursor reaches next, or -1 when the wheel is empty.
@@ -111,7 +113,7 @@ private:
     void advanceTo(int slot);
     TimerQueueNode* earliestInSlot(int slot);
     TimerQueueNode* takeList(int slot);
-    void sortRun();
+    void sortLevel0Slot(int slot);
 
     std::unique_ptr<Wheel> wheel_;
     IndexedMinHeap<LateEntry> late_;
