@@ -1,5 +1,6 @@
 #include "TimerQueue.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace auwrap::cf {
@@ -77,6 +78,11 @@ void TimerQueue::reserve(size_t count) {
 
 void TimerQueue::insert(TimerQueueNode& node) {
     assert(node.place == Node::Place::out);
+    // The cursor never runs ahead of the clock, but the clock may go back (a manual clock
+    // set anew). An empty queue takes the cursor back with it, so that later timers find
+    // their places in the wheel rather than all in the heap beside the run.
+    if (count_ == 0)
+        cursor_ = std::min(cursor_, TimerQueueTicks::of(node.due));
     place(node);
     ++count_;
 }
@@ -87,10 +93,9 @@ void TimerQueue::remove(TimerQueueNode& node) {
         const int slot = node.wheelSlot;
         unlink(wheel_->lists[slot], node);
         if (wheel_->lists[slot] == nullptr) {
-            const uint64_t bit = uint64_t{1} << (slot % kSlotsPerLevel);
-            wheel_->occupied[slot / kSlotsPerLevel] &= ~bit;
+            wheel_->occupied.clear(slot);
             if (slot < kSlotsPerLevel)
-                wheel_->unsorted &= ~bit;
+                wheel_->unsorted.clear(slot);
         }
         if (slot >= kSlotsPerLevel && earliestOf(slot) == &node)
             earliestOf(slot) = nullptr;
@@ -150,18 +155,17 @@ void TimerQueue::place(TimerQueueNode& node) {
     node.place = Node::Place::wheel;
     node.wheelSlot = static_cast<uint16_t>(slot);
     Node*& list = wheel_->lists[slot];
-    const uint64_t bit = uint64_t{1} << digit;
     if (level == 0) {
         // A level-0 slot, one tick wide, becomes a run, which must be in order then.
         if (list == nullptr)
-            wheel_->occupied[0] |= bit;
+            wheel_->occupied.set(slot);
         else if (node.before(*list->prev))
-            wheel_->unsorted |= bit;
+            wheel_->unsorted.set(slot);
     } else {
         Node*& slotEarliest = earliestOf(slot);
         if (list == nullptr) {
             slotEarliest = &node;
-            wheel_->occupied[level] |= bit;
+            wheel_->occupied.set(slot);
         } else if (slotEarliest != nullptr && node.before(*slotEarliest)) {
             slotEarliest = &node;
         }
@@ -183,8 +187,8 @@ int TimerQueue::nextSlot() const {
     // Every slot in use lies ahead of the cursor, and a lower level's slots all come before
     // a higher one's: the first slot in use of the lowest level in use comes next.
     for (int level = 0; level < kLevels; ++level)
-        if (const uint64_t occupied = wheel_->occupied[level])
-            return level * kSlotsPerLevel + __builtin_ctzll(occupied);
+        if (const int slot = wheel_->occupied.firstOf(level); slot >= 0)
+            return slot;
     return -1;
 }
 
@@ -193,7 +197,7 @@ void TimerQueue::advanceTo(int slot) {
     cursor_ = TimerQueueTicks::slotStart(cursor_, slot);
     if (slot < kSlotsPerLevel) {
         // A level-0 slot holds one tick: the slot itself becomes the run.
-        wheel_->occupied[0] &= ~(uint64_t{1} << slot);
+        wheel_->occupied.clear(slot);
         sortLevel0Slot(slot);
         return;
     }
@@ -229,15 +233,14 @@ TimerQueueNode* TimerQueue::takeList(int slot) {
     wheel_->lists[slot] = nullptr;
     if (slot >= kSlotsPerLevel)
         earliestOf(slot) = nullptr;
-    wheel_->occupied[slot / kSlotsPerLevel] &= ~(uint64_t{1} << (slot % kSlotsPerLevel));
+    wheel_->occupied.clear(slot);
     return list;
 }
 
 void TimerQueue::sortLevel0Slot(int slot) {
-    const uint64_t bit = uint64_t{1} << slot;
-    if ((wheel_->unsorted & bit) == 0)
+    if (!wheel_->unsorted.test(slot))
         return;
-    wheel_->unsorted &= ~bit;
+    wheel_->unsorted.clear(slot);
     Node*& run = wheel_->lists[slot];
     size_t count = 1;
     for (Node* node = run->next; node != run; node = node->next)

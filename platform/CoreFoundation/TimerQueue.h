@@ -80,9 +80,28 @@ public:
     template <typename Visit> void forEachDueBy(int64_t bound, Visit visit) const;
 
 private:
-    static constexpr int kLevels = 9;
-    static constexpr int kSlotsPerLevel = 64;
+    static constexpr int kDigitBits = 8;
+    static constexpr int kTickBits = 54;
+    static constexpr int kLevels = (kTickBits + kDigitBits - 1) / kDigitBits;
+    static constexpr int kSlotsPerLevel = 1 << kDigitBits;
     static constexpr int kSlots = kLevels * kSlotsPerLevel;
+    static constexpr int kWordsPerLevel = kSlotsPerLevel / 64;
+
+    /// One bit a slot, for the first `count` slots.
+    template <int count> struct SlotBits {
+        std::array<uint64_t, count / 64> words{};
+
+        bool test(int slot) const { return (words[slot / 64] >> (slot % 64)) & 1; }
+        void set(int slot) { words[slot / 64] |= uint64_t{1} << (slot % 64); }
+        void clear(int slot) { words[slot / 64] &= ~(uint64_t{1} << (slot % 64)); }
+        /// The first slot set of `level`, or -1.
+        int firstOf(int level) const {
+            for (int word = level * kWordsPerLevel; word < (level + 1) * kWordsPerLevel; ++word)
+                if (words[word] != 0)
+                    return word * 64 + __builtin_ctzll(words[word]);
+            return -1;
+        }
+    };
 
     struct LateEntry {
         TimerQueueNode* node;
@@ -96,8 +115,8 @@ private:
     /// first room reserved.
     struct Wheel {
         std::array<TimerQueueNode*, kSlots> lists{};
-        std::array<uint64_t, kLevels> occupied{};
-        uint64_t unsorted = 0;
+        SlotBits<kSlots> occupied;
+        SlotBits<kSlotsPerLevel> unsorted;
         std::array<TimerQueueNode*, kSlots - kSlotsPerLevel> earliestAbove0{};
     };
 
@@ -125,8 +144,8 @@ private:
 
 /// A due point's place on the wheel's scale of ticks, which keeps the order of due points.
 struct TimerQueueTicks {
-    static constexpr int kTickShift = 10;
-    static constexpr int kDigitBits = 6;
+    static constexpr int kTickShift = 64 - TimerQueue::kTickBits;
+    static constexpr int kDigitBits = TimerQueue::kDigitBits;
 
     static uint64_t of(int64_t due) {
         return (static_cast<uint64_t>(due) ^ (uint64_t{1} << 63)) >> kTickShift;
@@ -157,10 +176,12 @@ template <typename Visit> void TimerQueue::forEachDueBy(int64_t bound, Visit vis
             visit(*late_.at(i).node);
     if (wheel_ == nullptr)
         return;
-    // The run is the slot at the cursor, which starts no later than any other.
+    // The run may hold nodes from before the cursor; every other slot lies ahead of it.
+    visitList(wheel_->lists[runSlot()]);
     const uint64_t last = TimerQueueTicks::of(bound);
     for (int slot = 0; slot < kSlots; ++slot)
-        if (wheel_->lists[slot] != nullptr && TimerQueueTicks::slotStart(cursor_, slot) <= last)
+        if (slot != runSlot() && wheel_->lists[slot] != nullptr &&
+            TimerQueueTicks::slotStart(cursor_, slot) <= last)
             visitList(wheel_->lists[slot]);
 }
 

@@ -82,9 +82,9 @@ private:
     uint64_t nextSeq_ = 0;
 };
 
-// A run loop's use, at random: time moves on in steps; due nodes leave earliest first and
-// mostly come back a period later; others are added near now, behind the cursor, far
-// ahead, or removed from wherever they are.
+// A run loop's use, at random: time moves on in steps (and now and then back); due nodes
+// leave earliest first; others are added near now, behind the cursor, far ahead, or
+// removed from wherever they are.
 TEST(TimerQueueTest, GivesUpNodesEarliestFirstWhateverTheirPlace) {
     constexpr size_t kNodes = 2000;
     QueueModel model(kNodes);
@@ -123,6 +123,10 @@ TEST(TimerQueueTest, GivesUpNodesEarliestFirstWhateverTheirPlace) {
         if (choice == 9) {
             now += pick(0, 3'000'000);
             ASSERT_NO_FATAL_FAILURE(model.drainDueBy(now));
+        } else if (choice == 8 && step % 50 == 0) {
+            // The clock set back, as a manual clock made anew may be: the cursor is then
+            // ahead of it.
+            now -= pick(0, 50'000'000);
         }
         ASSERT_NO_FATAL_FAILURE(model.check());
         if (step % 97 == 0)
