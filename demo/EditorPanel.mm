@@ -82,6 +82,9 @@ std::unique_ptr<EditorPanel> EditorPanel::addTo(void *parentView,
         return nullptr;
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
     DemoEffectPanelView *panel = [[DemoEffectPanelView alloc] initWithFrame:NSZeroRect];
+    // Its frame follows the editor's and is the editor's own business: a host counting
+    // frame changes of views counts its own views' refits, not these.
+    [panel setPostsFrameChangedNotifications:NO];
     [panel showContent:content];
     [static_cast<NSView *>(parentView) addSubview:panel];
     [pool drain];
