@@ -16,9 +16,10 @@
 namespace {
 
 constexpr const char* kServerProgram = "Xvfb";
-// A screen large enough for a window of the largest editor rectangle (16-bit coordinates
-// leave room for far more, but nothing larger has been asked for).
-constexpr const char* kScreen = "2560x1600x24";
+// The screen's size bounds no picture (a screenshot is drawn into a bitmap of the view's own
+// size, even for a window larger than the screen); its frame buffer is memory the run pays
+// for, so it is kept modest.
+constexpr const char* kScreen = "1280x1024x24";
 // Xvfb is ready in tens of milliseconds; a loaded CI machine gets ample room.
 constexpr int kReadyTimeoutMs = 20000;
 
