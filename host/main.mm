@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
@@ -26,6 +27,11 @@ namespace {
 int fail(const std::string &message) {
     std::fprintf(stderr, "auwrap-host: %s\n", message.c_str());
     return 1;
+}
+
+std::string displayName() {
+    const char *name = std::getenv("DISPLAY");
+    return name != nullptr ? name : "";
 }
 
 Box boxOf(NSRect rect) { return {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height}; }
@@ -69,8 +75,7 @@ int showViews(const HostOptions &options, TraceWriter *trace, ScreenshotFile &sc
     if (options.wantsWindow()) {
         auto open = [&] { window.open(report.componentName + " - auwrap-host", options.window); };
         if (const std::string raised = runGuarded(open); !raised.empty())
-            return fail(std::string("no display: cannot open a window on ") + getenv("DISPLAY") +
-                        ": " + raised);
+            return fail("no display: cannot open a window on " + displayName() + ": " + raised);
     }
     Screenshot screenshot(window, screenshotFile);
 
@@ -90,13 +95,17 @@ int showViews(const HostOptions &options, TraceWriter *trace, ScreenshotFile &sc
     observer.watchOnly(shownViews);
     if (trace != nullptr)
         trace->nameViews(shownViews);
-    if (options.wantsWindow())
-        window.show(contentView, views.front());
-    if (options.screenshotAt >= 0)
-        screenshot.takeAfter(options.screenshotAt);
 
-    const CFAbsoluteTime start = CFAbsoluteTimeGetCurrent();
-    auto run = [&] { CFRunLoopRunInMode(kCFRunLoopDefaultMode, options.seconds, false); };
+    CFAbsoluteTime start = CFAbsoluteTimeGetCurrent();
+    auto run = [&] {
+        // Showing the window draws the views, which runs plug-in code.
+        if (options.wantsWindow())
+            window.show(contentView, views.front());
+        if (options.screenshotAt >= 0)
+            screenshot.takeAfter(options.screenshotAt);
+        start = CFAbsoluteTimeGetCurrent();
+        CFRunLoopRunInMode(kCFRunLoopDefaultMode, options.seconds, false);
+    };
     const std::string raisedInRun = runGuarded(run);
     report.elapsedSeconds = CFAbsoluteTimeGetCurrent() - start;
 
