@@ -92,9 +92,11 @@ std::unique_ptr<EditorPanel> EditorPanel::addTo(void *parentView,
 }
 
 EditorPanel::~EditorPanel() {
+    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
     DemoEffectPanelView *panel = static_cast<DemoEffectPanelView *>(view);
     [panel removeFromSuperview];
     [panel release];
+    [pool drain];
 }
 
 // Called on every idle: what AppKit autoreleases for it goes at once.
