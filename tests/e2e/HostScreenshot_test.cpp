@@ -210,27 +210,42 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HostDisplayTest, WhatIsMissingForAWindowIsSaidInOneLine) {
     ScratchFolder scratch;
     const std::string picture = (scratch.path() / "view.png").string();
-    ScopedEnvironment noDisplay("DISPLAY", std::nullopt);
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
-        const char* path;
+        std::optional<std::string> display;
+        std::optional<std::string> path;
         const char* message;
     };
     const Case cases[] = {
-        {"no Xvfb", {"--screenshot", picture}, "/nonexistent", "Xvfb"},
-        {"window without a display", {"--window"}, nullptr, "DISPLAY is not set"},
-        {"unwritable file", {"--screenshot", "/nonexistent/view.png"}, nullptr, "No such file"},
+        {"no Xvfb", {"--screenshot", picture}, std::nullopt, "/nonexistent", "Xvfb"},
+        {"window without a display",
+         {"--window"},
+         std::nullopt,
+         std::nullopt,
+         "DISPLAY is not set"},
+        {"unreachable display",
+         {"--screenshot", picture},
+         ":65000",
+         std::nullopt,
+         "cannot connect to the X server of DISPLAY :65000"},
+        {"unwritable file",
+         {"--screenshot", "/nonexistent/view.png"},
+         std::nullopt,
+         std::nullopt,
+         "cannot write the screenshot to /nonexistent/view.png: No such file"},
     };
     for (const Case& c : cases) {
+        ScopedEnvironment display("DISPLAY", c.display);
         std::optional<ScopedEnvironment> path;
-        if (c.path != nullptr)
-            path.emplace("PATH", c.path);
+        if (c.path)
+            path.emplace("PATH", *c.path);
         const HostRun run = runHost(c.arguments);
         EXPECT_EQ(run.exitCode, 1) << c.name;
         EXPECT_EQ(run.out, "") << c.name;
         const std::vector<std::string> lines = run.errLines();
         ASSERT_EQ(lines.size(), 1u) << c.name << ": " << run.err;
+        EXPECT_EQ(lines[0].rfind("auwrap-host: ", 0), 0u) << lines[0];
         EXPECT_NE(lines[0].find(c.message), std::string::npos) << c.name << ": " << lines[0];
     }
 }
@@ -241,18 +256,6 @@ TEST(HostDisplayTest, AHeadlessRunNeverConnectsToADisplay) {
     const HostRun run = runHost({"--manual-clock", "--seconds", "0.5"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
-}
-
-TEST(HostDisplayTest, AnUnreachableDisplayIsSaidInOneLine) {
-    ScratchFolder scratch;
-    ScopedEnvironment unreachable("DISPLAY", ":65000");
-    const HostRun run =
-        runHost({"--manual-clock", "--screenshot", (scratch.path() / "view.png").string()});
-    EXPECT_EQ(run.exitCode, 1);
-    ASSERT_FALSE(run.errLines().empty());
-    EXPECT_NE(run.errLines().back().find("no display: cannot open a window on :65000"),
-              std::string::npos)
-        << run.err;
 }
 
 } // namespace
