@@ -52,7 +52,8 @@ void ViewWindow::show(NSView *contentView, NSView *shownView) {
     content = [contentView retain];
     shown = [shownView retain];
     [window setContentSize:[shownView frame].size];
-    [window orderFront:nil];
+    // The host is no active application; its window goes up all the same.
+    [window orderFrontRegardless];
     [window display];
 
     CFRunLoopTimerContext context{0, this, nullptr, nullptr, nullptr};

@@ -111,6 +111,7 @@ protected:
         withFile.insert(withFile.end(), arguments.begin(), arguments.end());
         run = runHost(withFile);
         EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "") << "the back end has nothing to say about a window it can show";
         PngPicture picture;
         std::string error;
         EXPECT_TRUE(readPng(picturePath(), picture, error)) << error;
