@@ -80,8 +80,11 @@ std::string PrivateXServer::start(std::string& error) {
     // Everything the child needs is made before the fork: after it, only calls that are
     // safe in a child of a threaded process.
     const std::string readyFd = std::to_string(ready[1]);
-    std::vector<std::string> arguments{kServerProgram, "-displayfd", readyFd, "-nolisten",
-                                       "tcp",          "-screen",    "0",     kScreen};
+    // Without GLX, which the back end does not use and which loads an OpenGL renderer worth
+    // some 50 MB of the server's memory.
+    std::vector<std::string> arguments{
+        kServerProgram, "-displayfd", readyFd,   "-nolisten", "tcp",
+        "-extension",   "GLX",        "-screen", "0",         kScreen};
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
