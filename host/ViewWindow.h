@@ -28,9 +28,8 @@ class ViewWindow {
 
     /// Starts the back end on the display in DISPLAY and makes a window titled `title`, not
     /// yet shown: before the views are made, so that their idle timers start with the run.
-    /// `decorated`: leave the frame to the display's window manager; without one (a private
-    /// display) the back end would wait for it. May raise when the back end cannot reach
-    /// the display.
+    /// `decorated`: leave the frame to the display's window manager; false where there is
+    /// none to ask (a private display). May raise when the back end cannot reach the display.
     void open(const std::string &title, bool decorated);
     /// Shows `contentView` as the window's content, the window sized to `shownView` (one of
     /// its subviews) and following its size from here on.

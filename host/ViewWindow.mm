@@ -25,8 +25,8 @@ ViewWindow::~ViewWindow() { close(); }
 
 void ViewWindow::open(const std::string &title, bool decorated) {
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
-    // Without a window manager the back end draws the frame itself instead of waiting about
-    // a second per window style for one to answer.
+    // Where nobody looks there is no window manager: the back end draws the frame itself
+    // rather than asking one that is not there for each window style's frame sizes.
     if (!decorated)
         setArgumentDefault(@"GSX11HandlesWindowDecorations", @"NO");
     // Starts the back end and connects to the display; raises when it cannot.

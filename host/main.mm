@@ -1,5 +1,6 @@
-// auwrap-host: loads an audio unit's Cocoa view the way a desktop host does, shows it
-// without a screen for a while, and reports what the editor and the views did.
+// auwrap-host: loads an audio unit's Cocoa view the way a desktop host does, shows it for a
+// while (without a screen, unless a window or a screenshot is asked for), and reports what
+// the editor and the views did.
 #import "Screenshot.h"
 #import "ViewLoading.h"
 #import "ViewWindow.h"
