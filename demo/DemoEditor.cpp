@@ -3,6 +3,12 @@
 #include "DemoEffectEvents.h"
 #include "SharedTimerLink.h"
 
+namespace {
+
+constexpr const char* kPlugInName = "DemoEffect";
+
+} // namespace
+
 DemoEditor::DemoEditor(void* owningPlugIn, DemoEffectMonitor& editorMonitor,
                        SharedTimerLink& instanceTimer)
     : plugIn(owningPlugIn), monitor(editorMonitor),
@@ -25,6 +31,8 @@ bool DemoEditor::open(void* parent) {
         sharedTimer.attach();
         monitor.sharedTimerRegistered = sharedTimer.isAttached();
     }
+    if (std::unique_ptr<EditorPanel> panel = EditorPanel::addTo(parent, panelContent()))
+        panels.push_back(std::move(panel));
     notifyMonitor(monitor, DemoEffectEvent::open);
     return true;
 }
@@ -36,6 +44,10 @@ void DemoEditor::close() {
         sharedTimer.detach();
         monitor.sharedTimerRegistered = false;
     }
+    // A close names no view; views close in the order they were opened in, so the oldest
+    // panel goes. Each panel keeps its view alive, so a parent that went first harms none.
+    if (!panels.empty())
+        panels.pop_front();
     notifyMonitor(monitor, DemoEffectEvent::close);
 }
 
@@ -44,6 +56,7 @@ void DemoEditor::idle() {
     notifyMonitor(monitor, DemoEffectEvent::idle);
     if (++idleCount % kDemoEditorResizeInterval == 0)
         resize();
+    showPanels();
 }
 
 void DemoEditor::resize() {
@@ -57,4 +70,14 @@ void DemoEditor::resize() {
 
 void DemoEditor::publishRect() {
     monitor.editorRect = {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+}
+
+EditorPanelContent DemoEditor::panelContent() const {
+    return {kPlugInName, rect.right - rect.left, rect.bottom - rect.top, idleCount};
+}
+
+void DemoEditor::showPanels() {
+    const EditorPanelContent content = panelContent();
+    for (const std::unique_ptr<EditorPanel>& panel : panels)
+        panel->show(content);
 }

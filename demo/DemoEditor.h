@@ -1,9 +1,14 @@
-// The demo's editor: it draws nothing, but it records every call a view makes and changes
-// its rectangle now and then, so that a host can see the view follow it.
+// The demo's editor: it records every call a view makes and changes its rectangle now and
+// then, so that a host can see the view follow it; in each view it is opened in it shows a
+// panel with its name, its size and its count of idles.
 #pragma once
 
 #include "AEffGUIEditor.h"
 #include "DemoEffectMonitor.h"
+#include "EditorPanel.h"
+
+#include <deque>
+#include <memory>
 
 class SharedTimerLink;
 
@@ -24,6 +29,8 @@ public:
 private:
     void resize();
     void publishRect();
+    EditorPanelContent panelContent() const;
+    void showPanels();
 
     void* plugIn;
     DemoEffectMonitor& monitor;
@@ -33,4 +40,6 @@ private:
     // Kept apart from the monitor's count, which the host can write to.
     uint64_t idleCount = 0;
     bool growNext = true;
+    /// One per open, oldest first.
+    std::deque<std::unique_ptr<EditorPanel>> panels;
 };

@@ -20,6 +20,15 @@ std::string checkSeconds(const std::string& text) {
     return {};
 }
 
+// A closed range, NaN turned away; the end of the run is checked once --seconds is known.
+std::string checkMoment(const std::string& text) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(value >= 0.0 && value <= kMaxSeconds))
+        return "must be at least 0 and at most --seconds";
+    return {};
+}
+
 } // namespace
 
 std::string defaultComponentPath() {
@@ -61,8 +70,28 @@ std::optional<int> parseHostOptions(int argc, char** argv, HostOptions& options)
             "FILE"));
     app.add_flag("--manual-clock", options.manualClock,
                  "Run on the manual clock: exact and instant (for tests)");
+    CLI::Option* screenshot =
+        app.add_option("--screenshot", options.screenshotPath,
+                       "Show the first view in a window and write a PNG of it to this file at "
+                       "the end of the run (on a private virtual display if DISPLAY is unset)")
+            ->type_name("FILE")
+            ->check(CLI::Validator(
+                [](const std::string& path) {
+                    return path.empty() ? std::string("must name a file") : std::string();
+                },
+                "FILE"));
+    app.add_option("--screenshot-at", options.screenshotAt,
+                   "Take the screenshot this many seconds into the run instead, on the run's "
+                   "clock (manual or real)")
+        ->type_name("S")
+        ->check(CLI::Validator(checkMoment, "in [0, --seconds]"))
+        ->needs(screenshot);
+    app.add_flag("--window", options.window,
+                 "Show the first view in a window on your display (DISPLAY) for the run");
     try {
         app.parse(argc, argv);
+        if (options.screenshotAt > options.seconds)
+            throw CLI::ValidationError("--screenshot-at", "must be at most --seconds");
     } catch (const CLI::ParseError& error) {
         const int status = app.exit(error);
         return status == static_cast<int>(CLI::ExitCodes::Success) ? 0 : 2;

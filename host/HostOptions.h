@@ -16,6 +16,15 @@ struct HostOptions {
     std::string tracePath;
     /// Run on the platform's manual clock: exact and instant.
     bool manualClock = false;
+    /// Where a PNG of the first view goes; empty for none.
+    std::string screenshotPath;
+    /// When the screenshot is taken, in seconds into the run; negative for its end.
+    double screenshotAt = -1.0;
+    /// Show the views in a window on the user's display.
+    bool window = false;
+
+    /// Whether the views go into a real window, which starts AppKit's GUI back end.
+    bool wantsWindow() const { return window || !screenshotPath.empty(); }
 };
 
 /// Reads the command line into `options`. Answers nothing when the host should go on, or

@@ -10,6 +10,9 @@
 
 #include <stdint.h>
 
+#include <unordered_set>
+#include <vector>
+
 enum class TimelineEventKind { open, close, idle, rectChange, tick, refit };
 
 struct TimelineEvent {
@@ -42,6 +45,9 @@ public:
     void start(DemoEffectMonitor* monitor);
     /// Stops before the monitor's instance goes away.
     void stop();
+    /// From here on only these views' frame changes count: a window's own views (its
+    /// frame, its buttons, its content view) change frames too.
+    void watchOnly(const std::vector<const void*>& views);
 
     /// Frame changes of views.
     uint64_t refits() const { return refitCount; }
@@ -56,6 +62,8 @@ private:
     TimelineSink* sink;
     CFAbsoluteTime origin;
     uint64_t refitCount = 0;
+    /// Empty until watchOnly: every view counts.
+    std::unordered_set<const void*> watchedViews;
     /// The notification centre's observer, an Objective-C object; null while not watching.
     void* frameWatcher = nullptr;
     DemoEffectMonitor* watched = nullptr;

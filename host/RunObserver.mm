@@ -69,7 +69,13 @@ void RunObserver::stop() {
     }
 }
 
+void RunObserver::watchOnly(const std::vector<const void *> &views) {
+    watchedViews.insert(views.begin(), views.end());
+}
+
 void RunObserver::frameChanged(const void *view, const Box &frame) {
+    if (!watchedViews.empty() && watchedViews.count(view) == 0)
+        return;
     ++refitCount;
     record(TimelineEventKind::refit, view, frame);
 }

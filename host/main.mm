@@ -1,7 +1,11 @@
-// auwrap-host: loads an audio unit's Cocoa view the way a desktop host does, shows it
-// without a screen for a while, and reports what the editor and the views did.
+// auwrap-host: loads an audio unit's Cocoa view the way a desktop host does, shows it for a
+// while (without a screen, unless a window or a screenshot is asked for), and reports what
+// the editor and the views did.
+#import "Screenshot.h"
 #import "ViewLoading.h"
+#import "ViewWindow.h"
 
+#include "DisplayLease.h"
 #include "EditorMonitor.h"
 #include "ExceptionGuard.h"
 #include "HostOptions.h"
@@ -13,6 +17,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
@@ -23,6 +28,11 @@ namespace {
 int fail(const std::string &message) {
     std::fprintf(stderr, "auwrap-host: %s\n", message.c_str());
     return 1;
+}
+
+std::string displayName() {
+    const char *name = std::getenv("DISPLAY");
+    return name != nullptr ? name : "";
 }
 
 Box boxOf(NSRect rect) { return {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height}; }
@@ -43,7 +53,7 @@ class InstanceScope {
     AudioUnit &instance;
 };
 
-int showViews(const HostOptions &options, TraceWriter *trace) {
+int showViews(const HostOptions &options, TraceWriter *trace, ScreenshotFile &screenshotFile) {
     RunReport report;
     report.componentPath = options.componentPath;
     report.views = options.views;
@@ -61,6 +71,15 @@ int showViews(const HostOptions &options, TraceWriter *trace) {
     if (!loadViewFactoryClass(unit, factoryClass, error))
         return fail(error);
 
+    // Made before the views, so that the back end's start does not delay their first idles.
+    ViewWindow window;
+    if (options.wantsWindow()) {
+        auto open = [&] { window.open(report.componentName + " - auwrap-host", options.window); };
+        if (const std::string raised = runGuarded(open); !raised.empty())
+            return fail("no display: cannot open a window on " + displayName() + ": " + raised);
+    }
+    Screenshot screenshot(window, screenshotFile);
+
     DemoEffectMonitor *monitor = findEditorMonitor(unit);
     observer.start(monitor);
     std::vector<NSView *> views;
@@ -73,16 +92,33 @@ int showViews(const HostOptions &options, TraceWriter *trace) {
     if (!made)
         return fail(error);
     NSView *contentView = showInContentView(views);
+    const std::vector<const void *> shownViews(views.begin(), views.end());
+    observer.watchOnly(shownViews);
     if (trace != nullptr)
-        trace->nameViews(std::vector<const void *>(views.begin(), views.end()));
+        trace->nameViews(shownViews);
 
-    const CFAbsoluteTime start = CFAbsoluteTimeGetCurrent();
-    auto run = [&] { CFRunLoopRunInMode(kCFRunLoopDefaultMode, options.seconds, false); };
+    CFAbsoluteTime start = CFAbsoluteTimeGetCurrent();
+    auto run = [&] {
+        // Showing the window draws the views, which runs plug-in code.
+        if (options.wantsWindow())
+            window.show(contentView, views.front());
+        if (options.screenshotAt >= 0)
+            screenshot.takeAfter(options.screenshotAt);
+        start = CFAbsoluteTimeGetCurrent();
+        CFRunLoopRunInMode(kCFRunLoopDefaultMode, options.seconds, false);
+    };
     const std::string raisedInRun = runGuarded(run);
     report.elapsedSeconds = CFAbsoluteTimeGetCurrent() - start;
 
     for (NSView *view : views)
         report.viewFrames.push_back(boxOf([view frame]));
+    std::string screenshotError;
+    auto capture = [&] {
+        if (!options.screenshotPath.empty())
+            screenshot.finish(screenshotError);
+        window.close();
+    };
+    const std::string raisedInCapture = runGuarded(capture);
     // Releasing the views closes the editor, which the monitor still sees; it goes with the
     // instance, so it is read before that.
     auto close = [&] { closeContentView(contentView, views); };
@@ -91,6 +127,8 @@ int showViews(const HostOptions &options, TraceWriter *trace) {
         return fail("a run-loop callout raised " + raisedInRun);
     if (!raisedInClose.empty())
         return fail("closing the views raised " + raisedInClose);
+    if (!raisedInCapture.empty())
+        return fail("taking the screenshot raised " + raisedInCapture);
     observer.stop();
     report.refits = observer.refits();
     if (monitor != nullptr)
@@ -103,7 +141,9 @@ int showViews(const HostOptions &options, TraceWriter *trace) {
     if (!std::cout)
         return fail(std::string("cannot write the report to standard output: ") +
                     std::strerror(errno));
-    return traced ? 0 : fail(traceError);
+    if (!traced)
+        return fail(traceError);
+    return screenshotError.empty() ? 0 : fail(screenshotError);
 }
 
 int runHost(const HostOptions &options) {
@@ -118,10 +158,20 @@ int runHost(const HostOptions &options) {
         if (!trace.open(options.tracePath, error))
             return fail(error);
     }
+    ScreenshotFile screenshotFile;
+    DisplayLease display;
+    std::string error;
+    if (!options.screenshotPath.empty() && !screenshotFile.open(options.screenshotPath, error))
+        return fail(error);
+    // A private display, where there is none, only for a screenshot: nobody would see a
+    // window on it.
+    if (options.wantsWindow() && !display.acquire(!options.window, error))
+        return fail(error);
     // Installed before the first timer is made; every timer is gone again when it goes.
     if (options.manualClock)
         AUWrapManualClockInstall();
-    const int status = showViews(options, options.tracePath.empty() ? nullptr : &trace);
+    const int status =
+        showViews(options, options.tracePath.empty() ? nullptr : &trace, screenshotFile);
     if (options.manualClock)
         AUWrapManualClockUninstall();
     return status;

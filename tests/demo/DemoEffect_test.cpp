@@ -2,6 +2,7 @@
 // calls and rectangle schedule, and the monitor that reports them. The view bundle is not
 // loaded in this program, so the shared timer is out of reach here.
 #include "DemoUnit.h"
+#include "ParentView.h"
 
 #include <ManualClockTest.h>
 
@@ -203,9 +204,9 @@ TEST(DemoEffectTest, ReportsEachEventAfterUpdatingTheMonitor) {
     monitor->eventContext = &log;
     monitor->eventCallback = &EventLog::record;
     AEffGUIEditor* editor = unit.editor();
-    int parent = 0;
+    ParentView parent;
 
-    editor->open(&parent);
+    editor->open(parent.get());
     for (int idle = 0; idle < kDemoEditorResizeInterval; ++idle)
         editor->idle();
     editor->close();
@@ -217,7 +218,7 @@ TEST(DemoEffectTest, ReportsEachEventAfterUpdatingTheMonitor) {
     EXPECT_EQ(log.events(), expected);
     EXPECT_EQ(log.entries[kDemoEditorResizeInterval + 1].rect.width,
               kDemoEditorInitialWidth + kDemoEditorResizeStepWidth);
-    EXPECT_EQ(monitor->lastOpenParent, &parent);
+    EXPECT_EQ(monitor->lastOpenParent, parent.get());
     monitor->eventCallback = nullptr;
 }
 
@@ -225,28 +226,67 @@ TEST(DemoEffectTest, CountsOpensPerViewAndIgnoresAStrayClose) {
     DemoUnit unit;
     DemoEffectMonitor* monitor = unit.monitor();
     AEffGUIEditor* editor = unit.editor();
-    int firstView = 0;
-    int secondView = 0;
+    ParentView firstView;
+    ParentView secondView;
 
     editor->close();
     EXPECT_FALSE(editor->isOpen());
-    editor->open(&firstView);
-    editor->open(&secondView);
+    editor->open(firstView.get());
+    editor->open(secondView.get());
     editor->close();
     EXPECT_TRUE(editor->isOpen()) << "one view still shows the editor";
     editor->close();
     EXPECT_FALSE(editor->isOpen());
     EXPECT_EQ(monitor->openCalls, 2u);
     EXPECT_EQ(monitor->closeCalls, 3u);
-    EXPECT_EQ(monitor->lastOpenParent, &secondView);
+    EXPECT_EQ(monitor->lastOpenParent, secondView.get());
+}
+
+// Headless: the panels are added, sized and taken out without anything being drawn.
+TEST(DemoEffectTest, ShowsAPanelInEachViewThatFollowsTheRectUntilItsClose) {
+    DemoUnit unit;
+    AEffGUIEditor* editor = unit.editor();
+    ParentView firstView;
+    ParentView secondView;
+
+    editor->open(firstView.get());
+    editor->open(secondView.get());
+    for (const ParentView* view : {&firstView, &secondView}) {
+        EXPECT_EQ(view->panelSize().width, kDemoEditorInitialWidth);
+        EXPECT_EQ(view->panelSize().height, kDemoEditorInitialHeight);
+    }
+    for (int idle = 0; idle < kDemoEditorResizeInterval; ++idle)
+        editor->idle();
+    for (const ParentView* view : {&firstView, &secondView}) {
+        EXPECT_EQ(view->panelSize().width, kDemoEditorInitialWidth + kDemoEditorResizeStepWidth);
+        EXPECT_EQ(view->panelSize().height, kDemoEditorInitialHeight + kDemoEditorResizeStepHeight);
+    }
+    editor->close();
+    EXPECT_EQ(firstView.subviewCount(), 0u) << "the first view opened is the first to close";
+    EXPECT_EQ(secondView.subviewCount(), 1u);
+    editor->close();
+    EXPECT_EQ(secondView.subviewCount(), 0u);
+}
+
+TEST(DemoEffectTest, AnOpenWithoutAParentShowsNoPanelAndStillCounts) {
+    DemoUnit unit;
+    ParentView view;
+    unit.editor()->open(nullptr);
+    unit.editor()->open(view.get());
+    unit.editor()->idle();
+    unit.editor()->close();
+    EXPECT_EQ(view.subviewCount(), 0u);
+    unit.editor()->close();
+    EXPECT_FALSE(unit.editor()->isOpen());
+    EXPECT_EQ(unit.monitor()->openCalls, 2u);
 }
 
 class DemoWithoutViewBundleTest : public ManualClockTest {};
 
 TEST_F(DemoWithoutViewBundleTest, AnOpenEditorDoesWithoutTheSharedTimer) {
     DemoUnit unit;
-    int parent = 0;
-    ASSERT_TRUE(unit.editor()->open(&parent));
+    ParentView parent;
+    ASSERT_TRUE(unit.editor()->open(parent.get()));
     EXPECT_FALSE(unit.monitor()->sharedTimerRegistered);
     // Nothing was scheduled.
     runFor(0.1);

@@ -2,6 +2,7 @@
 // open, once however many views show it, and never after it is gone. The bundle is loaded
 // into this program first, as a host would have loaded it before any editor opens.
 #include "DemoUnit.h"
+#include "ParentView.h"
 
 #include <ManualClockTest.h>
 
@@ -22,8 +23,8 @@ protected:
 
 TEST_F(DemoSharedTimerTest, TicksWhileTheEditorIsOpen) {
     DemoUnit unit;
-    int view = 0;
-    unit.editor()->open(&view);
+    ParentView view;
+    unit.editor()->open(view.get());
     EXPECT_TRUE(unit.monitor()->sharedTimerRegistered);
     runFor(kTenTicks);
     EXPECT_EQ(unit.monitor()->globalTicks, 10u);
@@ -37,10 +38,10 @@ TEST_F(DemoSharedTimerTest, TicksWhileTheEditorIsOpen) {
 
 TEST_F(DemoSharedTimerTest, TwoViewsRegisterOnceAndTheLastCloseDeregisters) {
     DemoUnit unit;
-    int firstView = 0;
-    int secondView = 0;
-    unit.editor()->open(&firstView);
-    unit.editor()->open(&secondView);
+    ParentView firstView;
+    ParentView secondView;
+    unit.editor()->open(firstView.get());
+    unit.editor()->open(secondView.get());
     runFor(kTenTicks);
     EXPECT_EQ(unit.monitor()->globalTicks, 10u) << "a second registration would double ticks";
 
@@ -56,8 +57,8 @@ TEST_F(DemoSharedTimerTest, TwoViewsRegisterOnceAndTheLastCloseDeregisters) {
 
 TEST_F(DemoSharedTimerTest, DisposingAnOpenInstanceDeregistersIt) {
     DemoUnit unit;
-    int view = 0;
-    unit.editor()->open(&view);
+    ParentView view;
+    unit.editor()->open(view.get());
     runFor(kTenTicks);
     unit.dispose();
     // A registration left behind would tick freed memory here.
@@ -68,9 +69,9 @@ TEST_F(DemoSharedTimerTest, DisposingAnOpenInstanceDeregistersIt) {
 TEST_F(DemoSharedTimerTest, InstancesTickIndependently) {
     DemoUnit first;
     DemoUnit second;
-    int view = 0;
-    first.editor()->open(&view);
-    second.editor()->open(&view);
+    ParentView view;
+    first.editor()->open(view.get());
+    second.editor()->open(view.get());
     const DemoEffectMonitor* secondMonitor = second.monitor();
     runFor(kTenTicks);
     EXPECT_EQ(first.monitor()->globalTicks, 10u);
