@@ -144,6 +144,7 @@ void TimerQueue::place(TimerQueueNode& node) {
             append(run, node);
         } else {
             node.place = Node::Place::late;
+            node.next = node.prev = nullptr;
             late_.push({&node});
         }
         return;

@@ -39,7 +39,7 @@ struct TimerQueueNode {
     }
 
     // Kept by the queue.
-    /// In the wheel: a circular list, each list known by its first node.
+    /// In the wheel: a circular list, each list known by its first node. Null otherwise.
     TimerQueueNode* next = nullptr;
     TimerQueueNode* prev = nullptr;
     /// In the heap beside the run: its index there.
