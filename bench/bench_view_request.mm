@@ -5,10 +5,7 @@
 //   ViewRequest: one request and release, timed.
 //   ViewRequestMemory: 10,000 of them; counters give the resident memory they leave behind,
 //       in total and per request.
-#include <AUWrapPlatform/ComponentBundle.h>
-#import <AudioUnit/AUCocoaUIView.h>
-#include <AudioUnit/AudioUnit.h>
-#import <Cocoa/Cocoa.h>
+#import "DemoHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,26 +14,8 @@
 
 namespace {
 
-struct DemoHost {
-    AudioUnit unit = nullptr;
-    id<AUCocoaUIBase> factory = nil;
-};
-
-// Made once for the whole run and never taken down, like a host's loaded plug-ins.
 DemoHost &demoHost() {
-    static DemoHost host = [] {
-        DemoHost made;
-        AudioComponent component = nullptr;
-        if (AUWrapRegisterComponentBundle(DEMO_COMPONENT, &component, nullptr, 0) != noErr ||
-            AudioComponentInstanceNew(component, &made.unit) != noErr)
-            return made;
-        NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
-        NSBundle *bundle = [NSBundle bundleWithPath:@VIEW_BUNDLE];
-        Class factoryClass = [bundle load] ? [bundle classNamed:@"AUWrapCocoaViewFactory"] : Nil;
-        made.factory = [[factoryClass alloc] init];
-        [pool drain];
-        return made;
-    }();
+    static DemoHost host = loadDemoHost();
     return host;
 }
 

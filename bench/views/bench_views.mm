@@ -13,13 +13,9 @@
 //
 // One JSON row per line on standard output (see Row.h); `--quick` runs briefly.
 #include "Clocks.h"
+#import "DemoHost.h"
 #include "Row.h"
 #include "RunSettings.h"
-
-#include <AUWrapPlatform/ComponentBundle.h>
-#import <AudioUnit/AUCocoaUIView.h>
-#include <AudioUnit/AudioUnit.h>
-#import <Cocoa/Cocoa.h>
 
 #include <cstdio>
 #include <string>
@@ -27,26 +23,6 @@
 #include <vector>
 
 namespace {
-
-struct DemoHost {
-    AudioUnit unit = nullptr;
-    id<AUCocoaUIBase> factory = nil;
-};
-
-// Made once for the whole run and never taken down, like a host's loaded plug-ins.
-DemoHost loadDemoHost() {
-    DemoHost host;
-    AudioComponent component = nullptr;
-    if (AUWrapRegisterComponentBundle(DEMO_COMPONENT, &component, nullptr, 0) != noErr ||
-        AudioComponentInstanceNew(component, &host.unit) != noErr)
-        return host;
-    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
-    NSBundle *bundle = [NSBundle bundleWithPath:@VIEW_BUNDLE];
-    Class factoryClass = [bundle load] ? [bundle classNamed:@"AUWrapCocoaViewFactory"] : Nil;
-    host.factory = [[factoryClass alloc] init];
-    [pool drain];
-    return host;
-}
 
 bool requestAndRelease(const DemoHost &host) {
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
