@@ -23,7 +23,8 @@ void measureAddRemoveAmongN(const RunSettings& settings) {
             row.library = compared.library;
             row.role = compared.ours ? Role::Ours : Role::Peer;
             row.unit = "ns/pair, CPU";
-            progress(row.measure + ", " + row.size + ": " + row.library);
+            if (!beginCase(settings, row.measure + ", " + row.size + ": " + row.library))
+                continue;
             std::vector<double> perPair;
             for (int repetition = 0; repetition < settings.repetitions; ++repetition) {
                 const std::unique_ptr<TimerLoop> loop = compared.make();

@@ -22,7 +22,9 @@ inline std::vector<ComparedLoop> comparedLoops() {
 }
 
 /// Says on standard error what is being measured, so that a long run shows it is alive.
-void progress(const std::string& what);
+/// Whether the run measures the case `label` (see RunSettings::wants); if so, says on
+/// standard error that it starts.
+bool beginCase(const RunSettings& settings, const std::string& label);
 
 void measurePureDispatch(const RunSettings& settings);
 void measureAddRemoveAmongN(const RunSettings& settings);

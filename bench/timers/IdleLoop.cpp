@@ -17,7 +17,8 @@ void measureIdle(const RunSettings& settings) {
     const std::string size =
         "one timer 10 s away, run " + std::string(settings.quick ? "0.3 s" : "2 s");
     for (const ComparedLoop& compared : comparedLoops()) {
-        progress("idle: " + std::string(compared.library));
+        if (!beginCase(settings, "idle: " + std::string(compared.library)))
+            continue;
         std::vector<double> wakeUps;
         std::vector<double> cpuMicros;
         for (int repetition = 0; repetition < settings.repetitions; ++repetition) {

@@ -134,13 +134,15 @@ void measureLateness(const RunSettings& settings) {
     const double seconds = settings.pick(5.0, 1.0);
     const std::string size = settings.quick ? "1 s" : "5 s";
     for (const ComparedLoop& compared : comparedLoops()) {
-        progress("10 ms timer: " + std::string(compared.library));
+        if (!beginCase(settings, "10 ms timer: " + std::string(compared.library)))
+            continue;
         std::vector<Figures> runs;
         for (int repetition = 0; repetition < settings.repetitions; ++repetition)
             runs.push_back(loopOnce(compared.make, seconds));
         emitFigures(compared.library, compared.ours ? Role::Ours : Role::Peer, runs, size);
     }
-    progress("10 ms timer: clock_nanosleep");
+    if (!beginCase(settings, "10 ms timer: clock_nanosleep"))
+        return;
     std::vector<Figures> runs;
     for (int repetition = 0; repetition < settings.repetitions; ++repetition)
         runs.push_back(floorOnce(seconds));

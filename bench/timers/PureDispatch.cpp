@@ -9,9 +9,14 @@
 // firing is counted in its callback, per timer: a run whose count is short, or in which
 // some timer never fired, is marked invalid. The loop's sleeps while measuring (voluntary
 // context switches) are noted too: there should be none.
+//
+// Under callgrind (scripts/bench-callgrind, which starts it with collection off) only the
+// measured firings are counted.
 #include "Clocks.h"
 #include "Families.h"
 #include "Row.h"
+
+#include <valgrind/callgrind.h>
 
 #include <cstdint>
 #include <vector>
@@ -45,12 +50,14 @@ void Fired(void* info) {
         return; // told to stop; the loop is finishing its iteration
     ++run.callbacks;
     if (run.callbacks == run.warmUp) {
+        CALLGRIND_TOGGLE_COLLECT;
         run.startUsage = Usage::now();
         run.startCpuNs = processCpuNs();
         run.startWallNs = monotonicNs();
     } else if (run.callbacks > run.warmUp) {
         ++run.firingsPerTimer[slot->index];
         if (run.callbacks == end) {
+            CALLGRIND_TOGGLE_COLLECT;
             run.cpuNs = processCpuNs() - run.startCpuNs;
             run.wallNs = monotonicNs() - run.startWallNs;
             run.sleeps = (Usage::now() - run.startUsage).sleeps;
@@ -105,7 +112,9 @@ void measure(const RunSettings& settings, const std::string& measureName,
     row.library = compared.library;
     row.role = compared.ours ? Role::Ours : Role::Peer;
     row.unit = "ns/firing, CPU";
-    progress(row.measure + ", " + row.size + ": " + row.library);
+    const std::string label = row.measure + ", " + row.size + ": " + row.library;
+    if (!beginCase(settings, label))
+        return;
     for (int repetition = 0; repetition < settings.repetitions; ++repetition) {
         const DispatchResult result = dispatchOnce(compared.make, timers, measured);
         cpu.push_back(result.cpuNsPerFiring);

@@ -30,7 +30,8 @@ void measureRepeatingLoad(const RunSettings& settings) {
                                  (settings.quick ? "0.3 s, " : "2 s, ") +
                                  withThousands(std::llround(scheduled)) + " scheduled";
         for (const ComparedLoop& compared : comparedLoops()) {
-            progress("1 ms timers, " + size + ": " + std::string(compared.library));
+            if (!beginCase(settings, "1 ms timers, " + size + ": " + std::string(compared.library)))
+                continue;
             std::vector<double> cpuPerFiring;
             std::vector<double> delivered;
             std::vector<double> wakeUps;

@@ -64,7 +64,8 @@ TickFigures bareLoopOnce(int64_t ticks) {
 
 void emitRow(const char* library, Role role, TickFigures (*once)(int64_t), int64_t ticks,
              const RunSettings& settings) {
-    progress("shared instance timer: " + std::string(library));
+    if (!beginCase(settings, "shared instance timer: " + std::string(library)))
+        return;
     std::vector<double> perInstanceTick;
     Row row;
     for (int repetition = 0; repetition < settings.repetitions; ++repetition) {

@@ -5,8 +5,11 @@
 
 #include <cstdio>
 
-void progress(const std::string& what) {
-    std::fprintf(stderr, "bench_timers: %s\n", what.c_str());
+bool beginCase(const RunSettings& settings, const std::string& label) {
+    if (!settings.wants(label))
+        return false;
+    std::fprintf(stderr, "bench_timers: %s\n", label.c_str());
+    return true;
 }
 
 int main(int argc, char** argv) {
