@@ -20,6 +20,7 @@ void append(Node*& first, Node& node) {
     node.next = first;
     last->next = &node;
     first->prev = &node;
+    last->prev->prev->ahead = &node;
 }
 
 void unlink(Node*& first, Node& node) {
@@ -208,7 +209,9 @@ void TimerQueue::advanceTo(int slot) {
     while (list != nullptr) {
         Node& node = *list;
         list = node.next;
-        __builtin_prefetch(list);
+        // A walk from node to node waits for each in turn; fetching the node three ahead
+        // keeps several on their way at once.
+        __builtin_prefetch(node.ahead);
         place(node);
     }
 }
