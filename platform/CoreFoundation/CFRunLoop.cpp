@@ -51,7 +51,8 @@ class Callout {
 public:
     Callout(__CFRunLoop* loop, __CFRunLoopTimer* timer, std::unique_lock<std::mutex>& lock)
         : loop_(loop), timer_(timer), lock_(lock) {
-        CFRetain(timer);
+        // CFRetain without its checks: this is a timer, never an immortal object.
+        timer->header.refs.fetch_add(1, std::memory_order_relaxed);
         timer->state.fetch_add(TimerState::kOneCallout, std::memory_order_relaxed);
         parkTimer(timer);
         lock.unlock();
@@ -76,8 +77,8 @@ public:
             break;
         case rules::AfterCallout::nextGridPoint:
             if (stillHere) {
-                timer->nextDue =
-                    rules::nextGridPoint(timer->anchor, timer->intervalNs, clock::now());
+                timer->nextDue = rules::nextGridPoint(timer->anchor, timer->intervalNs,
+                                                      timer->nextDue, clock::now());
                 timer->queuedDue = timer->nextDue;
                 unparkTimer(timer);
                 putBack = true;
@@ -90,7 +91,7 @@ public:
         if (putBack && left != TimerState::kInvalidated) {
             // The usual end: the loop holds the timer again, so this release is not its last
             // and runs no finalizer; the pass goes on under the lock as it is.
-            CFRelease(timer);
+            timer->header.refs.fetch_sub(1, std::memory_order_release);
             lock_ = std::move(loopLock);
             return;
         }
