@@ -91,12 +91,12 @@ void TimerQueue::insert(TimerQueueNode& node) {
 void TimerQueue::remove(TimerQueueNode& node) {
     switch (node.place) {
     case Node::Place::wheel: {
-        const int slot = node.wheelSlot;
+        const int slot = slotOf(node);
         unlink(wheel_->lists[slot], node);
         if (wheel_->lists[slot] == nullptr) {
             wheel_->occupied.clear(slot);
-            if (slot < kSlotsPerLevel)
-                wheel_->unsorted.clear(slot);
+            wheel_->unsorted.clear(slot);
+            wheel_->mixed.clear(slot);
         }
         if (slot >= kSlotsPerLevel && earliestOf(slot) == &node)
             earliestOf(slot) = nullptr;
@@ -141,7 +141,6 @@ void TimerQueue::place(TimerQueueNode& node) {
         Node*& run = runList();
         if (run == nullptr || !node.before(*run->prev)) {
             node.place = Node::Place::wheel;
-            node.wheelSlot = static_cast<uint16_t>(runSlot());
             append(run, node);
         } else {
             node.place = Node::Place::late;
@@ -150,26 +149,25 @@ void TimerQueue::place(TimerQueueNode& node) {
         }
         return;
     }
-    const int level = highestBit(tick ^ cursor_) / TimerQueueTicks::kDigitBits;
-    const int digit =
-        static_cast<int>((tick >> (TimerQueueTicks::kDigitBits * level)) % kSlotsPerLevel);
-    const int slot = level * kSlotsPerLevel + digit;
+    const int slot = slotAhead(tick);
     node.place = Node::Place::wheel;
-    node.wheelSlot = static_cast<uint16_t>(slot);
     Node*& list = wheel_->lists[slot];
-    if (level == 0) {
-        // A level-0 slot, one tick wide, becomes a run, which must be in order then.
-        if (list == nullptr)
-            wheel_->occupied.set(slot);
-        else if (node.before(*list->prev))
-            wheel_->unsorted.set(slot);
+    if (list == nullptr) {
+        wheel_->occupied.set(slot);
+        if (slot >= kSlotsPerLevel)
+            earliestOf(slot) = &node;
     } else {
-        Node*& slotEarliest = earliestOf(slot);
-        if (list == nullptr) {
-            slotEarliest = &node;
-            wheel_->occupied.set(slot);
-        } else if (slotEarliest != nullptr && node.before(*slotEarliest)) {
-            slotEarliest = &node;
+        // A level-0 slot, one tick wide, becomes a run, which must be in order then; a slot
+        // above may come down whole into one of level 0.
+        const Node& last = *list->prev;
+        if (node.before(last))
+            wheel_->unsorted.set(slot);
+        if (slot >= kSlotsPerLevel) {
+            if (TimerQueueTicks::of(last.due) != tick)
+                wheel_->mixed.set(slot);
+            Node*& slotEarliest = earliestOf(slot);
+            if (slotEarliest != nullptr && node.before(*slotEarliest))
+                slotEarliest = &node;
         }
     }
     append(list, node);
@@ -203,6 +201,12 @@ void TimerQueue::advanceTo(int slot) {
         sortLevel0Slot(slot);
         return;
     }
+    if (!wheel_->mixed.test(slot)) {
+        moveWholeSlot(slot);
+        return;
+    }
+    wheel_->mixed.clear(slot);
+    wheel_->unsorted.clear(slot);
     Node* list = takeList(slot);
     // The list is circular; walked as a null-terminated one, each node free to go elsewhere.
     list->prev->next = nullptr;
@@ -214,6 +218,38 @@ void TimerQueue::advanceTo(int slot) {
         __builtin_prefetch(node.ahead);
         place(node);
     }
+}
+
+int TimerQueue::slotAhead(uint64_t tick) const {
+    const int level = highestBit(tick ^ cursor_) / TimerQueueTicks::kDigitBits;
+    const int digit =
+        static_cast<int>((tick >> (TimerQueueTicks::kDigitBits * level)) % kSlotsPerLevel);
+    return level * kSlotsPerLevel + digit;
+}
+
+int TimerQueue::slotOf(const TimerQueueNode& node) const {
+    const uint64_t tick = TimerQueueTicks::of(node.due);
+    return tick <= cursor_ ? runSlot() : slotAhead(tick);
+}
+
+void TimerQueue::moveWholeSlot(int slot) {
+    // Every node of the slot has one tick, so all go to one place, the slot they leave
+    // being the earliest in use: the run, or a lower slot that is empty. The list moves as
+    // it is, in order or not, with no node touched.
+    const uint64_t tick = TimerQueueTicks::of(wheel_->lists[slot]->due);
+    const int to = tick == cursor_ ? runSlot() : slotAhead(tick);
+    assert(wheel_->lists[to] == nullptr);
+    if (wheel_->unsorted.test(slot)) {
+        wheel_->unsorted.clear(slot);
+        wheel_->unsorted.set(to);
+    }
+    if (to >= kSlotsPerLevel)
+        earliestOf(to) = earliestOf(slot);
+    wheel_->lists[to] = takeList(slot);
+    if (to == runSlot())
+        sortLevel0Slot(to);
+    else
+        wheel_->occupied.set(to);
 }
 
 TimerQueueNode* TimerQueue::earliestInSlot(int slot) {

@@ -48,8 +48,6 @@ struct TimerQueueNode {
     const TimerQueueNode* ahead = nullptr;
     /// In the heap beside the run: its index there.
     uint32_t lateIndex = 0;
-    /// In the wheel: level * 64 + digit.
-    uint16_t wheelSlot = 0;
     /// The run is the wheel's level-0 slot at the cursor.
     enum class Place : uint8_t { out, wheel, late };
     Place place = Place::out;
@@ -113,20 +111,27 @@ private:
         void placedAt(size_t index) const { node->lateIndex = static_cast<uint32_t>(index); }
     };
 
-    /// The slots' lists, which slots ahead of the cursor hold anything (one word a level),
-    /// which level-0 slots are out of order, and the earliest node of each slot above level 0
-    /// (null when unknown; a level-0 slot in order starts with its earliest). Made with the
-    /// first room reserved.
+    /// The slots' lists; which slots ahead of the cursor hold anything, which are out of
+    /// order, and which above level 0 hold more than one tick; and the earliest node of each
+    /// slot above level 0 (null when unknown; a level-0 slot in order starts with its
+    /// earliest). Made with the first room reserved.
     struct Wheel {
         std::array<TimerQueueNode*, kSlots> lists{};
         SlotBits<kSlots> occupied;
-        SlotBits<kSlotsPerLevel> unsorted;
+        SlotBits<kSlots> unsorted;
+        SlotBits<kSlots> mixed;
         std::array<TimerQueueNode*, kSlots - kSlotsPerLevel> earliestAbove0{};
     };
 
     int runSlot() const { return static_cast<int>(cursor_ % kSlotsPerLevel); }
     TimerQueueNode*& runList() { return wheel_->lists[runSlot()]; }
     TimerQueueNode*& earliestOf(int slot) { return wheel_->earliestAbove0[slot - kSlotsPerLevel]; }
+    /// The slot of a tick ahead of the cursor. A node's slot is not kept but worked out
+    /// again: a slot holds just the ticks that lead there from the cursor, and when the
+    /// cursor moves, the nodes of the slot it reaches are the only ones whose way changes.
+    int slotAhead(uint64_t tick) const;
+    /// The slot of a node in the wheel; the run's for a node at or before the cursor.
+    int slotOf(const TimerQueueNode& node) const;
     void place(TimerQueueNode& node);
     TimerQueueNode* readyFront() const;
     /// The slot the cursor reaches next, or -1 when the wheel is empty.
@@ -134,6 +139,8 @@ private:
     /// Moves the cursor to the start of `slot`: a level-0 slot becomes the run, a higher
     /// one is poured into the levels below and the run.
     void advanceTo(int slot);
+    /// Moves a slot whose nodes all have one tick as a whole, into the run or the slot below.
+    void moveWholeSlot(int slot);
     TimerQueueNode* earliestInSlot(int slot);
     TimerQueueNode* takeList(int slot);
     void sortLevel0Slot(int slot);
