@@ -35,15 +35,24 @@ public:
     CFRunLoopTimers(const CFRunLoopTimers&) = delete;
     CFRunLoopTimers& operator=(const CFRunLoopTimers&) = delete;
 
+    // Timers made together share one phase, as the peers' do (their loops read the time
+    // once per pass, and libuv's stays as it was while timers are added): the time is read
+    // once, when the first of them is added.
     void addRepeating(double intervalSeconds, TimerCallback callback, void* info) override {
-        add(intervalSeconds, intervalSeconds, callback, info);
+        if (!phaseTaken_) {
+            phase_ = CFAbsoluteTimeGetCurrent();
+            phaseNs_ = monotonicNs();
+            phaseTaken_ = true;
+        }
+        add(phase_, phaseNs_, intervalSeconds, intervalSeconds, callback, info);
     }
 
     void addAlwaysDue(int64_t index, int64_t count, TimerCallback callback, void* info) override {
         if (manualClock_)
-            add(static_cast<double>(index + 1) / static_cast<double>(count), 1.0, callback, info);
+            add(CFAbsoluteTimeGetCurrent(), monotonicNs(),
+                static_cast<double>(index + 1) / static_cast<double>(count), 1.0, callback, info);
         else
-            add(0, kAlwaysDueInterval, callback, info);
+            add(CFAbsoluteTimeGetCurrent(), monotonicNs(), 0, kAlwaysDueInterval, callback, info);
     }
 
     void runFor(double seconds) override {
@@ -87,10 +96,12 @@ private:
         entry->callback(entry->info);
     }
 
-    void add(double firstSeconds, double intervalSeconds, TimerCallback callback, void* info) {
-        const CFAbsoluteTime now = CFAbsoluteTimeGetCurrent();
+    /// A timer first due `firstSeconds` after `now` (the same moment as `nowNs` on the
+    /// monotonic clock).
+    void add(CFAbsoluteTime now, int64_t nowNs, double firstSeconds, double intervalSeconds,
+             TimerCallback callback, void* info) {
         Entry& entry = entries_.emplace_back(
-            Entry{this, callback, info, monotonicNs() + static_cast<int64_t>(firstSeconds * 1e9),
+            Entry{this, callback, info, nowNs + static_cast<int64_t>(firstSeconds * 1e9),
                   static_cast<int64_t>(intervalSeconds * 1e9), nullptr});
         CFRunLoopTimerContext context = {0, &entry, nullptr, nullptr, nullptr};
         entry.timer = CFRunLoopTimerCreate(kCFAllocatorDefault, now + firstSeconds, intervalSeconds,
@@ -99,6 +110,9 @@ private:
     }
 
     bool manualClock_;
+    bool phaseTaken_ = false;
+    CFAbsoluteTime phase_ = 0;
+    int64_t phaseNs_ = 0;
     std::deque<Entry> entries_;
     const Entry* current_ = nullptr;
 };
