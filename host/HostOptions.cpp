@@ -1,9 +1,13 @@
 #include "HostOptions.h"
 
+#include "check/CheckCatalog.h"
+#include "check/Checker.h"
+
 #include <CLI/CLI.hpp>
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <system_error>
 
 namespace {
@@ -18,6 +22,17 @@ std::string checkSeconds(const std::string& text) {
     if (text.empty() || *end != '\0' || !(value > 0.0 && value <= kMaxSeconds))
         return "must be more than 0 and at most " + std::to_string(static_cast<int>(kMaxSeconds));
     return {};
+}
+
+// The names of a comma-separated list; empty ones (a bare --check, a doubled comma) are
+// no names.
+std::vector<std::string> namesIn(const std::string& list) {
+    std::vector<std::string> names;
+    std::istringstream stream(list);
+    for (std::string name; std::getline(stream, name, ',');)
+        if (!name.empty())
+            names.push_back(name);
+    return names;
 }
 
 } // namespace
@@ -61,8 +76,27 @@ std::optional<int> parseHostOptions(int argc, char** argv, HostOptions& options)
             "FILE"));
     app.add_flag("--manual-clock", options.manualClock,
                  "Run on the manual clock: exact and instant (for tests)");
+    std::string checkList;
+    app.add_option("--check", checkList,
+                   "Run the lifecycle checks on the component instead of showing it: all of "
+                   "them, or the comma-separated ones named (see below)")
+        ->type_name("[NAMES]")
+        ->expected(0, 1)
+        ->check(CLI::Validator(
+            [](const std::string& list) {
+                for (const std::string& name : namesIn(list))
+                    if (findCheck(name) == nullptr)
+                        return "no check named \"" + name + "\"";
+                return std::string();
+            },
+            ""));
+    // The checker starts one process per check with this; not for people.
+    app.add_option(kRunCheckOption, options.runCheck)->group("");
+    app.footer(checkCatalogText());
     try {
         app.parse(argc, argv);
+        options.check = app.count("--check") > 0;
+        options.checkNames = namesIn(checkList);
     } catch (const CLI::ParseError& error) {
         const int status = app.exit(error);
         return status == static_cast<int>(CLI::ExitCodes::Success) ? 0 : 2;

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 struct HostOptions {
     /// The component bundle whose first audio unit is shown.
@@ -16,6 +17,12 @@ struct HostOptions {
     std::string tracePath;
     /// Run on the platform's manual clock: exact and instant.
     bool manualClock = false;
+    /// Run the lifecycle checks (check/Checker.h) instead of showing views: the ones named,
+    /// or all when none is.
+    bool check = false;
+    std::vector<std::string> checkNames;
+    /// In a check's own process: the one check it runs.
+    std::string runCheck;
 };
 
 /// Reads the command line into `options`. Answers nothing when the host should go on, or

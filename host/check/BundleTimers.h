@@ -1,0 +1,39 @@
+// The timers a view bundle keeps on the run loop, told apart from everyone else's by the
+// binary that holds each timer's callout: nothing the component exports is asked.
+#pragma once
+
+#include <CoreFoundation/CoreFoundation.h>
+
+#include <stdint.h>
+#include <string>
+#include <vector>
+
+struct BundleTimer {
+    CFRunLoopTimerRef timer; // not held: compare, never dereference
+    CFTimeInterval interval;
+    uint64_t firings;
+    bool inCommonModes;
+    std::vector<std::string> modes;
+};
+
+/// The binary a view bundle was loaded from, known by any address inside it.
+class BundleBinary {
+public:
+    /// False when `address` lies in no loaded binary.
+    bool identify(const void* address);
+    bool holds(const void* address) const;
+    const std::string& path() const { return binaryPath; }
+
+private:
+    const void* base = nullptr;
+    std::string binaryPath;
+};
+
+/// The valid timers of the calling thread's loop whose callout lies in `binary`.
+std::vector<BundleTimer> timersOf(const BundleBinary& binary);
+
+/// "65 ms, common modes" for each timer, joined by "; ".
+std::string describeTimers(const std::vector<BundleTimer>& timers);
+
+/// Firings of all `timers` added up.
+uint64_t totalFirings(const std::vector<BundleTimer>& timers);
