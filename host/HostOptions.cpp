@@ -90,6 +90,11 @@ std::optional<int> parseHostOptions(int argc, char** argv, HostOptions& options)
                 return std::string();
             },
             ""));
+    app.add_option("--check-time-limit", options.checkTimeLimit,
+                   "Seconds one check may take before it is taken for hung and killed")
+        ->type_name("S")
+        ->check(CLI::Validator(checkSeconds, "in (0, 3600]"))
+        ->capture_default_str();
     // The checker starts one process per check with this; not for people.
     app.add_option(kRunCheckOption, options.runCheck)->group("");
     app.footer(checkCatalogText());

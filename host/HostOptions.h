@@ -21,6 +21,8 @@ struct HostOptions {
     /// or all when none is.
     bool check = false;
     std::vector<std::string> checkNames;
+    /// How long one check may take before it is taken for hung.
+    double checkTimeLimit = 120.0;
     /// In a check's own process: the one check it runs.
     std::string runCheck;
 };

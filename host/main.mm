@@ -139,7 +139,8 @@ int main(int argc, char **argv) {
     if (!options.runCheck.empty())
         return runCheckInThisProcess(options.runCheck, options.componentPath);
     if (options.check)
-        return runChecker(options.componentPath, options.checkNames, options.json);
+        return runChecker(options.componentPath, options.checkNames, options.checkTimeLimit,
+                          options.json);
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
     const int status = runHost(options);
     [pool drain];

@@ -4,7 +4,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -55,25 +57,28 @@ std::vector<BundleTimer> timersOf(const BundleBinary& binary) {
 }
 
 std::string describeTimers(const std::vector<BundleTimer>& timers) {
-    std::string text;
+    // Alike timers are told once, with their number: a leak leaves thousands.
+    std::vector<std::pair<std::string, size_t>> kinds;
     for (const BundleTimer& timer : timers) {
-        if (!text.empty())
-            text += "; ";
-        text += timer.interval > 0 ? std::to_string(std::lround(timer.interval * 1000.0)) + " ms"
-                                   : std::string("one-shot");
+        std::string kind = timer.interval > 0
+                               ? std::to_string(std::lround(timer.interval * 1000.0)) + " ms"
+                               : std::string("one-shot");
         if (timer.inCommonModes) {
-            text += ", common modes";
+            kind += ", common modes";
         } else {
             for (const std::string& mode : timer.modes)
-                text += ", " + mode;
+                kind += ", " + mode;
         }
+        const auto known = std::find_if(kinds.begin(), kinds.end(),
+                                        [&](const auto& entry) { return entry.first == kind; });
+        if (known != kinds.end())
+            ++known->second;
+        else
+            kinds.emplace_back(kind, 1);
     }
+    std::string text;
+    for (const auto& [kind, count] : kinds)
+        text +=
+            (text.empty() ? "" : "; ") + (count > 1 ? std::to_string(count) + " x " : "") + kind;
     return text;
-}
-
-uint64_t totalFirings(const std::vector<BundleTimer>& timers) {
-    uint64_t total = 0;
-    for (const BundleTimer& timer : timers)
-        total += timer.firings;
-    return total;
 }

@@ -32,8 +32,6 @@ private:
 /// The valid timers of the calling thread's loop whose callout lies in `binary`.
 std::vector<BundleTimer> timersOf(const BundleBinary& binary);
 
-/// "65 ms, common modes" for each timer, joined by "; ".
+/// "65 ms, common modes; 2 x 10 ms, kCFRunLoopDefaultMode": each kind of timer, and how
+/// many of it when more than one.
 std::string describeTimers(const std::vector<BundleTimer>& timers);
-
-/// Firings of all `timers` added up.
-uint64_t totalFirings(const std::vector<BundleTimer>& timers);

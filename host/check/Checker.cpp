@@ -6,16 +6,20 @@
 
 #include <signal.h>
 
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <sstream>
 
 namespace {
 
-// Far more than any check needs, even under the sanitizers (cycles takes the longest):
-// reaching it means the check hangs.
-constexpr double kCheckTimeLimitSeconds = 120;
 constexpr size_t kMostQuotedBytes = 200;
+
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", seconds);
+    return text;
+}
 
 std::string signalName(int signal) {
     const char* abbreviation = sigabbrev_np(signal);
@@ -73,12 +77,13 @@ bool readOutcome(const std::string& out, CheckResult& result) {
     return found;
 }
 
-CheckResult runOneCheck(const std::string& name, const std::string& componentPath) {
+CheckResult runOneCheck(const std::string& name, const std::string& componentPath,
+                        double timeLimit) {
     CheckResult result;
     result.name = name;
-    const ChildEnd end = runChild(
-        "/proc/self/exe", {"auwrap-host", kRunCheckOption, name, "--component", componentPath},
-        kCheckTimeLimitSeconds);
+    const ChildEnd end =
+        runChild("/proc/self/exe",
+                 {"auwrap-host", kRunCheckOption, name, "--component", componentPath}, timeLimit);
     result.seconds = end.seconds;
     const bool told = readOutcome(end.out, result);
     switch (end.way) {
@@ -89,9 +94,7 @@ CheckResult runOneCheck(const std::string& name, const std::string& componentPat
     case ChildEnd::Way::outOfTime:
         result.passed = false;
         result.detail = withTellingLine(
-            "no result within the time limit of " +
-                std::to_string(static_cast<int>(kCheckTimeLimitSeconds)) + " s: killed",
-            end.err);
+            "no result within the time limit of " + secondsText(timeLimit) + " s: killed", end.err);
         break;
     case ChildEnd::Way::signalled:
         result.passed = false;
@@ -118,7 +121,8 @@ CheckResult runOneCheck(const std::string& name, const std::string& componentPat
 
 } // namespace
 
-int runChecker(const std::string& componentPath, const std::vector<std::string>& names, bool json) {
+int runChecker(const std::string& componentPath, const std::vector<std::string>& names,
+               double timeLimit, bool json) {
     std::vector<std::string> selected = names;
     if (selected.empty())
         for (const CheckInfo& check : checkCatalog())
@@ -126,7 +130,7 @@ int runChecker(const std::string& componentPath, const std::vector<std::string>&
     std::vector<CheckResult> results;
     bool allPassed = true;
     for (const std::string& name : selected) {
-        results.push_back(runOneCheck(name, componentPath));
+        results.push_back(runOneCheck(name, componentPath, timeLimit));
         allPassed = allPassed && results.back().passed;
     }
     std::cout << (json ? checkResultsJson(componentPath, results)

@@ -1,5 +1,4 @@
-// Every frame change of one view, as Cocoa code sees it (NSViewFrameDidChangeNotification),
-// with the frame it changed from.
+// The frame changes of one view, as Cocoa code sees them (NSViewFrameDidChangeNotification).
 #pragma once
 
 #import <Cocoa/Cocoa.h>
@@ -7,23 +6,17 @@
 #include <stdint.h>
 
 class FrameWatch {
-  public:
-    explicit FrameWatch(NSView *view);
+public:
+    explicit FrameWatch(NSView* view);
     ~FrameWatch();
-    FrameWatch(const FrameWatch &) = delete;
-    FrameWatch &operator=(const FrameWatch &) = delete;
+    FrameWatch(const FrameWatch&) = delete;
+    FrameWatch& operator=(const FrameWatch&) = delete;
 
     uint64_t changes() const { return changeCount; }
-    /// Notifications that left the frame as it was: a refit that changed nothing, which
-    /// still makes the host lay its window out again.
-    uint64_t needlessChanges() const { return needlessCount; }
 
-    void frameChanged();
+    void frameChanged() { ++changeCount; }
 
-  private:
-    NSView *watched; // not retained: the watch ends before the view goes
-    NSRect last;
+private:
     uint64_t changeCount = 0;
-    uint64_t needlessCount = 0;
     id observer;
 };

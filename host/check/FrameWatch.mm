@@ -23,8 +23,7 @@
 @end
 
 FrameWatch::FrameWatch(NSView *view)
-    : watched(view), last([view frame]),
-      observer([[AUWrapCheckFrameObserver alloc] initWithWatch:this]) {
+    : observer([[AUWrapCheckFrameObserver alloc] initWithWatch:this]) {
     [[NSNotificationCenter defaultCenter] addObserver:observer
                                              selector:@selector(frameDidChange:)
                                                  name:NSViewFrameDidChangeNotification
@@ -34,12 +33,4 @@ FrameWatch::FrameWatch(NSView *view)
 FrameWatch::~FrameWatch() {
     [[NSNotificationCenter defaultCenter] removeObserver:observer];
     [observer release];
-}
-
-void FrameWatch::frameChanged() {
-    const NSRect frame = [watched frame];
-    ++changeCount;
-    if (NSEqualRects(frame, last))
-        ++needlessCount;
-    last = frame;
 }

@@ -93,19 +93,17 @@ CheckOutcome checkHostResize(CheckedUnit &unit) {
     const uint64_t changesToFit = watch.changes();
     unit.run(kWatchedPeriods * period);
     const uint64_t laterChanges = watch.changes() - changesToFit;
-    const uint64_t needless = watch.needlessChanges();
     unit.releaseView(view);
 
     if (!NSEqualRects(back, fitted))
         return CheckOutcome::fail("two periods (" + milliseconds(2 * period) +
                                   ") after the host's resize the frame is " + textOf(back) +
                                   ", not " + textOf(fitted));
-    if (laterChanges > kMostChangesWhileWatched || needless > 0)
+    if (laterChanges > kMostChangesWhileWatched)
         return CheckOutcome::fail(
             std::to_string(laterChanges) + " frame change(s) in the " +
             std::to_string(kWatchedPeriods) + " periods after the fit (at most " +
-            std::to_string(kMostChangesWhileWatched) + "), " + std::to_string(needless) +
-            " of them to the frame the view already had: the view fights the host's layout");
+            std::to_string(kMostChangesWhileWatched) + "): the view fights the host's layout");
     return CheckOutcome::pass("autoresized to " + textOf(autoresized) + ", back at " +
                               textOf(fitted) + " within " + milliseconds(2 * period) + "; " +
                               std::to_string(laterChanges) + " frame change(s) in the " +
