@@ -22,7 +22,7 @@ struct HostOptions {
     bool check = false;
     std::vector<std::string> checkNames;
     /// How long one check may take before it is taken for hung.
-    double checkTimeLimit = 120.0;
+    double checkTimeLimit = 300.0;
     /// In a check's own process: the one check it runs.
     std::string runCheck;
 };

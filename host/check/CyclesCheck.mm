@@ -1,10 +1,10 @@
-// Many views made and let go one after another: what each costs in time and in resident
-// memory, beside the cost of a bare nib load measured in the same process, since the
-// platform's nib loader keeps memory of its own for every load (see cmake/lsan.supp).
+// Many views made and let go one after another: what each costs in time and in memory,
+// beside the cost of a bare nib load measured in the same process, since the platform's nib
+// loader keeps memory of its own for every load (see cmake/lsan.supp).
 #import "Checks.h"
 
 #include "BareNib.h"
-#include "ResidentMemory.h"
+#include "MemoryInUse.h"
 
 #import <Foundation/NSDebug.h>
 #include <objc/runtime.h>
@@ -74,30 +74,31 @@ CheckOutcome checkCycles(CheckedUnit &unit) {
     for (int index = 0; index < kWarmUpCycles; ++index)
         if (!cycle(unit, period, error))
             return CheckOutcome::fail(error);
-    const uint64_t residentBefore = residentBytes();
+    const uint64_t memoryBefore = memoryInUse();
     const auto start = std::chrono::steady_clock::now();
     for (int index = 0; index < kCycles; ++index)
         if (!cycle(unit, period, error))
             return CheckOutcome::fail("cycle " + std::to_string(index + 1) + ": " + error);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    const double cycleBytes = perCycle(residentBefore, residentBytes());
+    const double cycleBytes = perCycle(memoryBefore, memoryInUse());
     const int liveViews = liveBundleViews(unit.bundleBinary());
     const std::vector<BundleTimer> timersLeft = unit.bundleTimers();
 
     for (int index = 0; index < kWarmUpCycles; ++index)
         if (!bareNib.load())
             return CheckOutcome::fail("the platform's loader refused a bare nib");
-    const uint64_t residentBeforeNibs = residentBytes();
+    const uint64_t memoryBeforeNibs = memoryInUse();
     for (int index = 0; index < kCycles; ++index)
         bareNib.load();
-    const double nibBytes = perCycle(residentBeforeNibs, residentBytes());
+    const double nibBytes = perCycle(memoryBeforeNibs, memoryInUse());
     const double bundleBytes = cycleBytes - nibBytes;
 
     CheckOutcome outcome;
     outcome.figures = {{"cycles", kCycles},
                        {"seconds_per_cycle", elapsed.count() / kCycles},
-                       {"resident_bytes_per_cycle", cycleBytes},
-                       {"resident_bytes_per_bare_nib_load", nibBytes},
+                       {"memory", memoryInUseKind()},
+                       {"bytes_per_cycle", cycleBytes},
+                       {"bytes_per_bare_nib_load", nibBytes},
                        {"bundle_bytes_per_cycle", bundleBytes},
                        {"bundle_bytes_per_cycle_limit", kMostBundleBytesPerCycle},
                        {"views_left", liveViews},
@@ -105,8 +106,8 @@ CheckOutcome checkCycles(CheckedUnit &unit) {
     char timing[64];
     std::snprintf(timing, sizeof(timing), "%.3f ms", elapsed.count() * 1000.0 / kCycles);
     const std::string costs = std::to_string(kCycles) + " cycles, " + timing + " and " +
-                              bytes(cycleBytes) +
-                              " resident per cycle (a bare nib load: " + bytes(nibBytes) +
+                              bytes(cycleBytes) + " " + memoryInUseKind() +
+                              " per cycle (a bare nib load: " + bytes(nibBytes) +
                               "; the bundle's share: " + bytes(bundleBytes) + ", at most " +
                               bytes(kMostBundleBytesPerCycle) + ")";
     if (liveViews > 0)

@@ -48,7 +48,7 @@ TEST(CheckerTest, TheShippedBundleAndTheDemoPassEveryCheck) {
     EXPECT_EQ(figures["timers_left"], 0);
     EXPECT_LE(figures["bundle_bytes_per_cycle"].get<double>(),
               figures["bundle_bytes_per_cycle_limit"].get<double>());
-    EXPECT_GT(figures["resident_bytes_per_bare_nib_load"].get<double>(), 0);
+    EXPECT_GT(figures["bytes_per_bare_nib_load"].get<double>(), 0);
 }
 
 // The fixture's sound build passes everything, so what fails below is the fault alone; and
