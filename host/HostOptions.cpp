@@ -82,6 +82,11 @@ std::optional<int> parseHostOptions(int argc, char** argv, HostOptions& options)
                    "them, or the comma-separated ones named (see below)")
         ->type_name("[NAMES]")
         ->expected(0, 1)
+        // The checks make their own views and runs.
+        ->excludes("--views")
+        ->excludes("--seconds")
+        ->excludes("--trace")
+        ->excludes("--manual-clock")
         ->check(CLI::Validator(
             [](const std::string& list) {
                 for (const std::string& name : namesIn(list))
@@ -94,6 +99,7 @@ std::optional<int> parseHostOptions(int argc, char** argv, HostOptions& options)
                    "Seconds one check may take before it is taken for hung and killed")
         ->type_name("S")
         ->check(CLI::Validator(checkSeconds, "in (0, 3600]"))
+        ->needs("--check")
         ->capture_default_str();
     // The checker starts one process per check with this; not for people.
     app.add_option(kRunCheckOption, options.runCheck)->group("");

@@ -30,8 +30,9 @@ int runCheckInThisProcess(const std::string &name, const std::string &componentP
         std::fprintf(stderr, "auwrap-host: no check named %s\n", name.c_str());
         return 2;
     }
-    // Every check but the timing of cycles runs on the manual clock: the loop jumps from one
-    // due point to the next, so periods are exact and a check takes no longer than its work.
+    // Every check runs on the manual clock: the loop jumps from one due point to the next, so
+    // periods are exact and a check takes no longer than its work. Cycles times its work on
+    // the steady clock, which the manual clock leaves alone.
     AUWrapManualClockInstall();
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
     const CheckOutcome outcome = runCheck(*check, componentPath);

@@ -30,8 +30,11 @@ bool drainUntil(pid_t group, int outFd, int errFd, Clock::time_point deadline, C
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         const int wait = killed ? -1 : static_cast<int>(std::max<long long>(left.count(), 0));
         const int ready = poll(fds, 2, wait);
-        if (ready < 0 && errno != EINTR)
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
             break;
+        }
         if (ready == 0 && !killed) {
             kill(-group, SIGKILL);
             killed = true;

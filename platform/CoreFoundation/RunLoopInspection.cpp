@@ -21,10 +21,17 @@ struct LiveTimers {
     __CFRunLoopTimer* first = nullptr;
 };
 
+/// Made before any code runs and never destroyed: a timer is made without allocating more
+/// than itself, and timers may be finalized while the process exits.
+union NeverDestroyedLiveTimers {
+    LiveTimers timers;
+    constexpr NeverDestroyedLiveTimers() : timers() {}
+    ~NeverDestroyedLiveTimers() {}
+};
+constinit NeverDestroyedLiveTimers gLiveTimers;
+
 LiveTimers& liveTimers() {
-    // Never destroyed: timers may be finalized while the process exits.
-    static LiveTimers* const timers = new LiveTimers;
-    return *timers;
+    return gLiveTimers.timers;
 }
 
 struct TimerSnapshot {

@@ -129,9 +129,11 @@ TEST(CheckerTest, BadUsageExitsWithTwo) {
          std::vector<std::vector<std::string>>{{"--check", "no-such-check"},
                                                {"--check", "cycles,no-such-check"},
                                                {"--check", "--check-time-limit", "0"},
-                                               {"--check", "--check-time-limit", "soon"}}) {
+                                               {"--check", "--check-time-limit", "soon"},
+                                               {"--check", "--views", "2"},
+                                               {"--check-time-limit", "10"}}) {
         const HostRun run = runHost(arguments);
-        EXPECT_EQ(run.exitCode, 2) << arguments[1];
+        EXPECT_EQ(run.exitCode, 2) << arguments[0] << " " << arguments[1];
         EXPECT_TRUE(run.out.empty()) << run.out;
     }
 }
