@@ -42,7 +42,6 @@ bool BundleBinary::identify(const void* address) {
     if (dladdr(address, &info) == 0 || info.dli_fbase == nullptr)
         return false;
     base = info.dli_fbase;
-    binaryPath = info.dli_fname != nullptr ? info.dli_fname : "";
     return true;
 }
 

@@ -22,11 +22,9 @@ public:
     /// False when `address` lies in no loaded binary.
     bool identify(const void* address);
     bool holds(const void* address) const;
-    const std::string& path() const { return binaryPath; }
 
 private:
     const void* base = nullptr;
-    std::string binaryPath;
 };
 
 /// The valid timers of the calling thread's loop whose callout lies in `binary`.
