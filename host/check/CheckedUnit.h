@@ -35,7 +35,8 @@ public:
     /// Another instance of the same component, for checks that run their case twice.
     bool renewUnit(std::string& error);
 
-    /// Runs the calling thread's loop in `mode` for `seconds`.
+    /// Runs the calling thread's loop in `mode` for `seconds`, then gives the Foundation
+    /// loop its pass, as a host's event loop runs both.
     void run(CFStringRef mode, CFTimeInterval seconds) const;
     void run(CFTimeInterval seconds) const { run(kCFRunLoopDefaultMode, seconds); }
 

@@ -75,6 +75,7 @@ bool CheckedUnit::renewUnit(std::string &error) {
 
 void CheckedUnit::run(CFStringRef mode, CFTimeInterval seconds) const {
     CFRunLoopRunInMode(mode, seconds, false);
+    runQueuedFoundationWork();
 }
 
 CFTimeInterval CheckedUnit::longestPeriod(CFTimeInterval fallback) const {
