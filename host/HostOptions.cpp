@@ -1,9 +1,13 @@
 #include "HostOptions.h"
 
+#include "check/CheckCatalog.h"
+#include "check/Checker.h"
+
 #include <CLI/CLI.hpp>
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <system_error>
 
 namespace {
@@ -27,6 +31,17 @@ std::string checkMoment(const std::string& text) {
     if (text.empty() || *end != '\0' || !(value >= 0.0 && value <= kMaxSeconds))
         return "must be at least 0 and at most --seconds";
     return {};
+}
+
+// The names of a comma-separated list; empty ones (a bare --check, a doubled comma) are
+// no names.
+std::vector<std::string> namesIn(const std::string& list) {
+    std::vector<std::string> names;
+    std::istringstream stream(list);
+    for (std::string name; std::getline(stream, name, ',');)
+        if (!name.empty())
+            names.push_back(name);
+    return names;
 }
 
 } // namespace
@@ -88,10 +103,42 @@ std::optional<int> parseHostOptions(int argc, char** argv, HostOptions& options)
         ->needs(screenshot);
     app.add_flag("--window", options.window,
                  "Show the first view in a window on your display (DISPLAY) for the run");
+    std::string checkList;
+    app.add_option("--check", checkList,
+                   "Run the lifecycle checks on the component instead of showing it: all of "
+                   "them, or the comma-separated ones named (see below)")
+        ->type_name("[NAMES]")
+        ->expected(0, 1)
+        // The checks make their own views and runs.
+        ->excludes("--views")
+        ->excludes("--seconds")
+        ->excludes("--trace")
+        ->excludes("--manual-clock")
+        ->excludes("--screenshot")
+        ->excludes("--window")
+        ->check(CLI::Validator(
+            [](const std::string& list) {
+                for (const std::string& name : namesIn(list))
+                    if (findCheck(name) == nullptr)
+                        return "no check named \"" + name + "\"";
+                return std::string();
+            },
+            ""));
+    app.add_option("--check-time-limit", options.checkTimeLimit,
+                   "Seconds one check may take before it is taken for hung and killed")
+        ->type_name("S")
+        ->check(CLI::Validator(checkSeconds, "in (0, 3600]"))
+        ->needs("--check")
+        ->capture_default_str();
+    // The checker starts one process per check with this; not for people.
+    app.add_option(kRunCheckOption, options.runCheck)->group("");
+    app.footer(checkCatalogText());
     try {
         app.parse(argc, argv);
         if (options.screenshotAt > options.seconds)
             throw CLI::ValidationError("--screenshot-at", "must be at most --seconds");
+        options.check = app.count("--check") > 0;
+        options.checkNames = namesIn(checkList);
     } catch (const CLI::ParseError& error) {
         const int status = app.exit(error);
         return status == static_cast<int>(CLI::ExitCodes::Success) ? 0 : 2;

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 struct HostOptions {
     /// The component bundle whose first audio unit is shown.
@@ -25,6 +26,14 @@ struct HostOptions {
 
     /// Whether the views go into a real window, which starts AppKit's GUI back end.
     bool wantsWindow() const { return window || !screenshotPath.empty(); }
+    /// Run the lifecycle checks (check/Checker.h) instead of showing views: the ones named,
+    /// or all when none is.
+    bool check = false;
+    std::vector<std::string> checkNames;
+    /// How long one check may take before it is taken for hung.
+    double checkTimeLimit = 300.0;
+    /// In a check's own process: the one check it runs.
+    std::string runCheck;
 };
 
 /// Reads the command line into `options`. Answers nothing when the host should go on, or

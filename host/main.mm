@@ -12,6 +12,8 @@
 #include "Report.h"
 #include "RunObserver.h"
 #include "Trace.h"
+#include "check/CheckInProcess.h"
+#include "check/Checker.h"
 
 #include <AUWrapPlatform/ManualClock.h>
 
@@ -184,6 +186,11 @@ int main(int argc, char **argv) {
     if (const std::optional<int> status = parseHostOptions(argc, argv, options))
         return *status;
     installLastResortExceptionHandlers();
+    if (!options.runCheck.empty())
+        return runCheckInThisProcess(options.runCheck, options.componentPath);
+    if (options.check)
+        return runChecker(options.componentPath, options.checkNames, options.checkTimeLimit,
+                          options.json);
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
     const int status = runHost(options);
     [pool drain];

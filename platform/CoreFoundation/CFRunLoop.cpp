@@ -131,8 +131,10 @@ CFIndex fireDueTimers(__CFRunLoop* loop, RunLoopMode* mode, int64_t passStart,
             __builtin_prefetch(&following->queuedDue);
         }
         const Callout scope(loop, timer, lock);
-        if (timer->callout != nullptr)
+        if (timer->callout != nullptr) {
+            timer->firings.fetch_add(1, std::memory_order_relaxed);
             timer->callout(timer, timer->context.info);
+        }
         ++fired;
     }
     return fired;

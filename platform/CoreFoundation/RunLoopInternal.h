@@ -121,6 +121,8 @@ struct alignas(64) __CFRunLoopTimer {
     const double intervalNs;
     /// Any thread, without a lock.
     std::atomic<uint32_t> state{0};
+    /// How many times its callout has been called (RunLoopInspection.cpp reads it).
+    std::atomic<uint64_t> firings{0};
 
     // Under the loop's lock while in a loop, under the timer's own lock otherwise.
     /// Its callout is running on its loop's thread, and it is out of the queues meanwhile.
@@ -154,6 +156,9 @@ struct alignas(64) __CFRunLoopTimer {
     /// The next fire date as given, until the timer is first scheduled.
     CFAbsoluteTime fireDate;
     std::mutex lock;
+    /// Its neighbours on the list of live timers, under that list's mutex.
+    __CFRunLoopTimer* previousLive = nullptr;
+    __CFRunLoopTimer* nextLive = nullptr;
 };
 
 namespace auwrap::cf {
@@ -235,5 +240,10 @@ void unscheduleTimer(__CFRunLoopTimer* timer, AfterUnlock& after);
 
 /// Unschedules every timer of `loop`: the thread that ran it is ending. No lock held.
 void unscheduleEverything(__CFRunLoop* loop);
+
+/// The list of live timers that the run-loop inspection walks; a timer is on it from its
+/// creation to its finalization. No lock held.
+void joinLiveTimers(__CFRunLoopTimer* timer);
+void leaveLiveTimers(__CFRunLoopTimer* timer);
 
 } // namespace auwrap::cf

@@ -1,0 +1,9 @@
+// The child's side of the checker: one check, run in this process on the component, its
+// outcome written to standard output as one line of JSON for the checker to read.
+#pragma once
+
+#include <string>
+
+/// Runs the check named `name` (a name of the catalog) and answers the exit status: 0 when
+/// it passed, 1 when not.
+int runCheckInThisProcess(const std::string& name, const std::string& componentPath);

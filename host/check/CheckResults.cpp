@@ -1,0 +1,52 @@
+#include "CheckResults.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string padded(std::string text, size_t width) {
+    if (text.size() < width)
+        text.resize(width, ' ');
+    return text;
+}
+
+} // namespace
+
+std::string checkResultsText(const std::string& componentPath,
+                             const std::vector<CheckResult>& results) {
+    std::string text = "component: " + componentPath + "\n\n";
+    text += padded("check", 20) + padded("result", 8) + padded("seconds", 9) + "detail\n";
+    size_t failed = 0;
+    for (const CheckResult& result : results) {
+        char seconds[16];
+        std::snprintf(seconds, sizeof(seconds), "%.2f", result.seconds);
+        text += padded(result.name, 20) + padded(result.passed ? "pass" : "FAIL", 8) +
+                padded(seconds, 9) + result.detail + "\n";
+        failed += result.passed ? 0 : 1;
+    }
+    text += "\n" + std::to_string(results.size()) +
+            " checks: " + std::to_string(results.size() - failed) + " passed, " +
+            std::to_string(failed) + " failed\n";
+    return text;
+}
+
+std::string checkResultsJson(const std::string& componentPath,
+                             const std::vector<CheckResult>& results) {
+    nlohmann::ordered_json checks = nlohmann::ordered_json::array();
+    size_t failed = 0;
+    for (const CheckResult& result : results) {
+        nlohmann::ordered_json check = {{"name", result.name},
+                                        {"passed", result.passed},
+                                        {"seconds", result.seconds},
+                                        {"detail", result.detail}};
+        if (!result.figures.empty())
+            check["figures"] = result.figures;
+        checks.push_back(std::move(check));
+        failed += result.passed ? 0 : 1;
+    }
+    const nlohmann::ordered_json report = {{"component", componentPath},
+                                           {"passed", results.size() - failed},
+                                           {"failed", failed},
+                                           {"checks", checks}};
+    return report.dump(2) + "\n";
+}

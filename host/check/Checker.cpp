@@ -1,0 +1,145 @@
+#include "Checker.h"
+
+#include "CheckCatalog.h"
+#include "CheckResults.h"
+#include "ChildProcess.h"
+
+#include <signal.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+constexpr size_t kMostQuotedBytes = 200;
+
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", seconds);
+    return text;
+}
+
+std::string signalName(int signal) {
+    const char* abbreviation = sigabbrev_np(signal);
+    const char* description = strsignal(signal);
+    return std::string(abbreviation != nullptr ? "SIG" + std::string(abbreviation)
+                                               : "signal " + std::to_string(signal)) +
+           (description != nullptr ? " (" + std::string(description) + ")" : "");
+}
+
+// The line of the child's stderr that says most: a sanitizer's report, a runtime error, the
+// host's own message; otherwise the last line written.
+std::string tellingLine(const std::string& err) {
+    std::istringstream stream(err);
+    std::string last;
+    for (std::string line; std::getline(stream, line);) {
+        if (line.empty())
+            continue;
+        if (line.find("ERROR: ") != std::string::npos ||
+            line.find("runtime error:") != std::string::npos ||
+            line.rfind("auwrap-host:", 0) == 0) {
+            last = line;
+            break;
+        }
+        last = line;
+    }
+    // A sanitizer's line starts with the process id, which says nothing here.
+    if (last.rfind("==", 0) == 0) {
+        const size_t end = last.find("==", 2);
+        if (end != std::string::npos)
+            last = last.substr(end + 2);
+    }
+    if (last.size() > kMostQuotedBytes)
+        last = last.substr(0, kMostQuotedBytes) + "...";
+    return last;
+}
+
+std::string withTellingLine(std::string what, const std::string& err) {
+    const std::string line = tellingLine(err);
+    return line.empty() ? what : what + ": " + line;
+}
+
+// The child's outcome is the last line of its standard output that reads as one.
+bool readOutcome(const std::string& out, CheckResult& result) {
+    std::istringstream stream(out);
+    bool found = false;
+    for (std::string line; std::getline(stream, line);) {
+        const nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(line, nullptr, false);
+        if (!parsed.is_object() || !parsed.contains("passed") || !parsed["passed"].is_boolean())
+            continue;
+        result.passed = parsed["passed"].get<bool>();
+        result.detail = parsed.value("detail", "");
+        result.figures = parsed.value("figures", nlohmann::ordered_json::object());
+        found = true;
+    }
+    return found;
+}
+
+CheckResult runOneCheck(const std::string& name, const std::string& componentPath,
+                        double timeLimit) {
+    CheckResult result;
+    result.name = name;
+    const ChildEnd end =
+        runChild("/proc/self/exe",
+                 {"auwrap-host", kRunCheckOption, name, "--component", componentPath}, timeLimit);
+    result.seconds = end.seconds;
+    const bool told = readOutcome(end.out, result);
+    switch (end.way) {
+    case ChildEnd::Way::notStarted:
+        result.passed = false;
+        result.detail = "cannot start the check's process: " + end.err;
+        break;
+    case ChildEnd::Way::outOfTime:
+        result.passed = false;
+        result.detail = withTellingLine(
+            "no result within the time limit of " + secondsText(timeLimit) + " s: killed", end.err);
+        break;
+    case ChildEnd::Way::signalled:
+        result.passed = false;
+        result.detail = withTellingLine(
+            (told ? "after its result, killed by " : "killed by ") + signalName(end.code), end.err);
+        break;
+    case ChildEnd::Way::exited:
+        if (!told) {
+            result.passed = false;
+            result.detail = withTellingLine(
+                "exited with status " + std::to_string(end.code) + " and no result", end.err);
+        } else if (end.code != (result.passed ? 0 : 1)) {
+            // Told its result, then failed on the way out (a leak report, say).
+            result.detail +=
+                (result.passed ? "; then exited with status " : "; exited with status ") +
+                std::to_string(end.code);
+            result.detail = withTellingLine(result.detail, end.err);
+            result.passed = false;
+        }
+        break;
+    }
+    return result;
+}
+
+} // namespace
+
+int runChecker(const std::string& componentPath, const std::vector<std::string>& names,
+               double timeLimit, bool json) {
+    std::vector<std::string> selected = names;
+    if (selected.empty())
+        for (const CheckInfo& check : checkCatalog())
+            selected.emplace_back(check.name);
+    std::vector<CheckResult> results;
+    bool allPassed = true;
+    for (const std::string& name : selected) {
+        results.push_back(runOneCheck(name, componentPath, timeLimit));
+        allPassed = allPassed && results.back().passed;
+    }
+    std::cout << (json ? checkResultsJson(componentPath, results)
+                       : checkResultsText(componentPath, results));
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "auwrap-host: cannot write the check results to standard output: "
+                  << std::strerror(errno) << "\n";
+        return 1;
+    }
+    return allPassed ? 0 : 1;
+}

@@ -1,0 +1,148 @@
+// auwrap-host --check run as a process: the shipped bundle and the demo pass every check,
+// and each view bundle with a fault fails the check made for that fault, whether the fault
+// shows as a finding, a crash or a hang.
+#include "HostProcess.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+const std::set<std::string> kEveryCheck = {"attach-release", "two-views",          "outlives-unit",
+                                           "late-pool",      "tracking-mode",      "host-resize",
+                                           "nested-run",     "request-in-callout", "cycles"};
+
+std::string fixture(const std::string& name) {
+    return std::string(CHECK_FIXTURES) + "/" + name + ".component";
+}
+
+nlohmann::json checksOf(const HostRun& run) {
+    const nlohmann::json report = nlohmann::json::parse(run.out, nullptr, false);
+    return report.is_object() ? report["checks"] : nlohmann::json::array();
+}
+
+nlohmann::json checkNamed(const nlohmann::json& checks, const std::string& name) {
+    for (const nlohmann::json& check : checks)
+        if (check["name"] == name)
+            return check;
+    return nullptr;
+}
+
+TEST(CheckerTest, TheShippedBundleAndTheDemoPassEveryCheck) {
+    const HostRun run = runHost({"--check", "--json"});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    const nlohmann::json checks = checksOf(run);
+    std::set<std::string> names;
+    for (const nlohmann::json& check : checks) {
+        names.insert(check["name"].get<std::string>());
+        EXPECT_TRUE(check["passed"].get<bool>()) << check.dump();
+    }
+    EXPECT_EQ(names, kEveryCheck);
+    const nlohmann::json figures = checkNamed(checks, "cycles")["figures"];
+    EXPECT_EQ(figures["cycles"], 1000);
+    EXPECT_EQ(figures["views_left"], 0);
+    EXPECT_EQ(figures["timers_left"], 0);
+    EXPECT_LE(figures["bundle_bytes_per_cycle"].get<double>(),
+              figures["bundle_bytes_per_cycle_limit"].get<double>());
+    EXPECT_GT(figures["bytes_per_bare_nib_load"].get<double>(), 0);
+}
+
+// The fixture's sound build passes everything, so what fails below is the fault alone; and
+// the table names every check.
+TEST(CheckerTest, ASoundBundleOfTheTestsPassesAndTheTableListsEveryCheck) {
+    const HostRun run = runHost({"--check", "--component", fixture("FaultySound")});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    for (const std::string& name : kEveryCheck)
+        EXPECT_NE(run.out.find("\n" + name + std::string(20 - name.size(), ' ') + "pass    "),
+                  std::string::npos)
+            << name << "\n"
+            << run.out;
+    EXPECT_NE(run.out.find("9 checks: 9 passed, 0 failed"), std::string::npos) << run.out;
+}
+
+struct Fault {
+    const char* component;
+    const char* check;
+    /// What the failed check's detail says.
+    const char* finding;
+};
+
+class CheckerFaultTest : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(CheckerFaultTest, TheCheckMadeForTheFaultFails) {
+    const Fault fault = GetParam();
+    const HostRun run =
+        runHost({"--check", fault.check, "--json", "--component", fixture(fault.component)});
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    const nlohmann::json check = checkNamed(checksOf(run), fault.check);
+    ASSERT_TRUE(check.is_object()) << run.out << run.err;
+    EXPECT_FALSE(check["passed"].get<bool>());
+    EXPECT_NE(check["detail"].get<std::string>().find(fault.finding), std::string::npos)
+        << check.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FaultyViews, CheckerFaultTest,
+    ::testing::Values(Fault{"FaultyPumpOutlivesView", "attach-release",
+                            "timer(s) of the bundle left on the loop"},
+                      Fault{"FaultyDefaultModePump", "tracking-mode", "fired 0 times"},
+                      Fault{"FaultyRefitEveryTick", "host-resize", "fights the host's layout"},
+                      Fault{"FaultyCrashWithoutUnit", "outlives-unit", "killed by SIG"},
+                      Fault{"FaultyCrashWithoutUnit", "late-pool", "killed by SIG"},
+                      Fault{"FaultyLeaksItself", "cycles",
+                            "view(s) of the bundle's classes alive"}),
+    [](const ::testing::TestParamInfo<Fault>& info) {
+        std::string name = std::string(info.param.component) + "_" + info.param.check;
+        std::erase(name, '-');
+        return name;
+    });
+
+// A crash is that check's failure, with the signal; the checks after it still run.
+TEST(CheckerTest, ACrashFailsItsCheckAloneAndTheOthersStillRun) {
+    const HostRun run = runHost({"--check", "outlives-unit,attach-release", "--json", "--component",
+                                 fixture("FaultyCrashWithoutUnit")});
+    EXPECT_EQ(run.exitCode, 1);
+    const nlohmann::json checks = checksOf(run);
+    ASSERT_EQ(checks.size(), 2u) << run.out << run.err;
+    EXPECT_FALSE(checks[0]["passed"].get<bool>());
+    EXPECT_TRUE(checks[1]["passed"].get<bool>()) << checks[1].dump();
+}
+
+TEST(CheckerTest, AHungCheckIsKilledAtTheTimeLimit) {
+    const HostRun run = runHost({"--check", "attach-release", "--check-time-limit", "1", "--json",
+                                 "--component", fixture("FaultyHangsInTick")});
+    EXPECT_EQ(run.exitCode, 1);
+    const nlohmann::json check = checkNamed(checksOf(run), "attach-release");
+    ASSERT_TRUE(check.is_object()) << run.out << run.err;
+    EXPECT_FALSE(check["passed"].get<bool>());
+    EXPECT_NE(check["detail"].get<std::string>().find("no result within the time limit of 1 s"),
+              std::string::npos)
+        << check.dump();
+}
+
+TEST(CheckerTest, BadUsageExitsWithTwo) {
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"--check", "no-such-check"},
+                                               {"--check", "cycles,no-such-check"},
+                                               {"--check", "--check-time-limit", "0"},
+                                               {"--check", "--check-time-limit", "soon"},
+                                               {"--check", "--views", "2"},
+                                               {"--check-time-limit", "10"}}) {
+        const HostRun run = runHost(arguments);
+        EXPECT_EQ(run.exitCode, 2) << arguments[0] << " " << arguments[1];
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+}
+
+TEST(CheckerTest, HelpListsEveryCheck) {
+    const HostRun run = runHost({"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    for (const std::string& name : kEveryCheck)
+        EXPECT_NE(run.out.find("\n  " + name + " "), std::string::npos) << name;
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+// A view bundle for the checker's tests: a plain view that hosts the component's editor,
+// keeps its frame on the editor's rectangle and idles the editor from a run-loop timer,
+// built once sound and once per fault (FAULTY_VIEW_FAULT), each breaking one rule that a
+// host relies on. Never a model for a real view.
+#import <AudioUnit/AUCocoaUIView.h>
+#include <AudioUnit/AudioUnit.h>
+#import <Cocoa/Cocoa.h>
+
+#include "AEffGUIEditor.h"
+
+#include <unistd.h>
+
+#define FAULT_NONE 0
+#define FAULT_PUMP_OUTLIVES_VIEW 1
+#define FAULT_PUMP_IN_DEFAULT_MODE_ONLY 2
+#define FAULT_REFIT_ON_EVERY_TICK 3
+#define FAULT_CRASH_WITHOUT_UNIT 4
+#define FAULT_LEAKS_ITSELF 5
+#define FAULT_HANGS_IN_TICK 6
+
+namespace {
+
+const CFTimeInterval kPumpPeriod = 0.05;
+
+// The component's classes are its own, under names of its own: the sanitizer's dynamic
+// type check, which goes by class name, would stop these calls (see AUWrapCocoaView.mm).
+#define ACROSS_THE_BINARY_CONTRACT __attribute__((no_sanitize("vptr")))
+
+ACROSS_THE_BINARY_CONTRACT AEffGUIEditor *editorOf(AudioUnit unit) {
+    AUPlugInObject *plugIn = nullptr;
+    UInt32 size = sizeof(plugIn);
+    AudioUnitGetProperty(unit, kEditorProperty, kAudioUnitScope_Global, 0, &plugIn, &size);
+#if FAULTY_VIEW_FAULT == FAULT_CRASH_WITHOUT_UNIT
+    // Takes the plug-in for granted: a disposed unit answers none.
+    return plugIn->getEditor();
+#else
+    return plugIn != nullptr ? plugIn->getEditor() : nullptr;
+#endif
+}
+
+ACROSS_THE_BINARY_CONTRACT NSRect editorFrame(AEffGUIEditor *editor) {
+    ERect *rect = nullptr;
+    editor->getRect(&rect);
+    if (rect == nullptr)
+        return NSZeroRect;
+    return NSMakeRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+}
+
+ACROSS_THE_BINARY_CONTRACT void openEditor(AEffGUIEditor *editor, void *parent) {
+    editor->open(parent);
+}
+ACROSS_THE_BINARY_CONTRACT void idleEditor(AEffGUIEditor *editor) { editor->idle(); }
+ACROSS_THE_BINARY_CONTRACT void closeEditor(AEffGUIEditor *editor) { editor->close(); }
+
+} // namespace
+
+@interface FaultyCocoaView : NSView {
+    AudioUnit unit;
+    CFRunLoopTimerRef pump;
+}
+- (void)attachTo:(AudioUnit)audioUnit;
+- (void)tick;
+@end
+
+static void pumpCallout(CFRunLoopTimerRef, void *info) {
+    [static_cast<FaultyCocoaView *>(info) tick];
+}
+
+@implementation FaultyCocoaView
+
+- (void)fit {
+    AEffGUIEditor *editor = editorOf(unit);
+    if (editor == nullptr)
+        return;
+    const NSRect wanted = editorFrame(editor);
+#if FAULTY_VIEW_FAULT == FAULT_REFIT_ON_EVERY_TICK
+    // Refits whatever its frame, and by way of a layout of its own: it fills its superview
+    // first, then takes the editor's rectangle.
+    if ([self superview] != nil)
+        [self setFrame:[[self superview] bounds]];
+#else
+    if (NSEqualRects([self frame], wanted))
+        return;
+#endif
+    [self setFrame:wanted];
+}
+
+- (void)attachTo:(AudioUnit)audioUnit {
+    unit = audioUnit;
+#if FAULTY_VIEW_FAULT == FAULT_LEAKS_ITSELF
+    // Holds itself for as long as the editor is open, and forgets to let go.
+    [self retain];
+#endif
+    if (AEffGUIEditor *editor = editorOf(unit))
+        openEditor(editor, self);
+    [self fit];
+    CFRunLoopTimerContext context = {0, self, nullptr, nullptr, nullptr};
+    pump = CFRunLoopTimerCreate(kCFAllocatorDefault, CFAbsoluteTimeGetCurrent() + kPumpPeriod,
+                                kPumpPeriod, 0, 0, pumpCallout, &context);
+#if FAULTY_VIEW_FAULT == FAULT_PUMP_IN_DEFAULT_MODE_ONLY
+    CFRunLoopAddTimer(CFRunLoopGetCurrent(), pump, kCFRunLoopDefaultMode);
+#else
+    CFRunLoopAddTimer(CFRunLoopGetCurrent(), pump, kCFRunLoopCommonModes);
+#endif
+}
+
+- (void)tick {
+#if FAULTY_VIEW_FAULT == FAULT_HANGS_IN_TICK
+    for (;;)
+        pause();
+#endif
+    if (AEffGUIEditor *editor = editorOf(unit))
+        idleEditor(editor);
+    [self fit];
+}
+
+- (void)dealloc {
+#if FAULTY_VIEW_FAULT != FAULT_PUMP_OUTLIVES_VIEW
+    CFRunLoopTimerInvalidate(pump);
+#endif
+    CFRelease(pump);
+    if (AEffGUIEditor *editor = editorOf(unit))
+        closeEditor(editor);
+    [super dealloc];
+}
+
+@end
+
+@interface FaultyCocoaViewFactory : NSObject <AUCocoaUIBase>
+@end
+
+@implementation FaultyCocoaViewFactory
+
+- (unsigned)interfaceVersion {
+    return 0;
+}
+
+- (NSView *)uiViewForAudioUnit:(AudioUnit)audioUnit withSize:(NSSize)preferredSize {
+    FaultyCocoaView *view = [[[FaultyCocoaView alloc]
+        initWithFrame:NSMakeRect(0, 0, preferredSize.width, preferredSize.height)] autorelease];
+    [view setAutoresizingMask:NSViewMaxXMargin | NSViewMinYMargin];
+    [view attachTo:audioUnit];
+    return view;
+}
+
+@end

@@ -1,0 +1,162 @@
+// The look at a loop's timers that the checker relies on: which timers it sees, what it
+// says of each, and the firing count, on the manual clock.
+#include <AUWrapPlatform/RunLoopInspection.h>
+
+#include <ManualClockTest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Seen {
+    CFRunLoopTimerRef timer;
+    CFRunLoopTimerCallBack callout;
+    CFTimeInterval interval;
+    uint64_t firings;
+    bool inCommonModes;
+    std::vector<std::string> modes;
+};
+
+std::vector<Seen> timersOf(CFRunLoopRef loop) {
+    std::vector<Seen> seen;
+    AUWrapRunLoopVisitTimers(
+        loop,
+        [](const AUWrapScheduledTimer* timer, void* context) {
+            Seen entry{timer->timer,
+                       timer->callout,
+                       timer->interval,
+                       timer->firings,
+                       timer->inCommonModes != 0,
+                       {}};
+            for (CFIndex index = 0; index < timer->modeCount; ++index)
+                entry.modes.emplace_back(
+                    CFStringGetCStringPtr(timer->modes[index], kCFStringEncodingUTF8));
+            std::sort(entry.modes.begin(), entry.modes.end());
+            static_cast<std::vector<Seen>*>(context)->push_back(entry);
+        },
+        &seen);
+    return seen;
+}
+
+const Seen* find(const std::vector<Seen>& seen, CFRunLoopTimerRef timer) {
+    const auto found = std::find_if(seen.begin(), seen.end(),
+                                    [&](const Seen& entry) { return entry.timer == timer; });
+    return found != seen.end() ? &*found : nullptr;
+}
+
+void doNothing(CFRunLoopTimerRef, void*) {}
+void alsoNothing(CFRunLoopTimerRef, void*) {}
+
+CFRunLoopTimerRef makeTimer(CFTimeInterval interval, CFRunLoopTimerCallBack callout,
+                            void* info = nullptr) {
+    CFRunLoopTimerContext context = {0, info, nullptr, nullptr, nullptr};
+    return CFRunLoopTimerCreate(kCFAllocatorDefault, CFAbsoluteTimeGetCurrent() + interval,
+                                interval, 0, 0, callout, &context);
+}
+
+class RunLoopInspectionTest : public ManualClockTest {
+protected:
+    void TearDown() override {
+        for (CFRunLoopTimerRef timer : made) {
+            CFRunLoopTimerInvalidate(timer);
+            CFRelease(timer);
+        }
+        ManualClockTest::TearDown();
+    }
+
+    CFRunLoopTimerRef add(CFTimeInterval interval, CFRunLoopTimerCallBack callout, CFStringRef mode,
+                          void* info = nullptr) {
+        CFRunLoopTimerRef timer = makeTimer(interval, callout, info);
+        made.push_back(timer);
+        if (mode != nullptr)
+            CFRunLoopAddTimer(loop, timer, mode);
+        return timer;
+    }
+
+    CFRunLoopRef loop = CFRunLoopGetCurrent();
+    std::vector<CFRunLoopTimerRef> made;
+};
+
+const CFStringRef kOtherMode = CFSTR("InspectionOtherMode");
+const CFStringRef kCommonLater = CFSTR("InspectionCommonLater");
+
+TEST_F(RunLoopInspectionTest, SeesEveryScheduledTimerWithItsCalloutIntervalAndModes) {
+    CFRunLoopTimerRef inDefault = add(0.065, doNothing, kCFRunLoopDefaultMode);
+    CFRunLoopTimerRef inCommon = add(0.010, alsoNothing, kCFRunLoopCommonModes);
+    CFRunLoopTimerRef inOther = add(0.5, doNothing, kOtherMode);
+    CFRunLoopTimerRef unscheduled = add(0.5, doNothing, nullptr);
+    CFRunLoopTimerRef invalidated = add(0.5, doNothing, kCFRunLoopDefaultMode);
+    CFRunLoopTimerInvalidate(invalidated);
+    // A common mode added later takes in the common timers.
+    CFRunLoopAddCommonMode(loop, kCommonLater);
+
+    const std::vector<Seen> seen = timersOf(loop);
+    ASSERT_EQ(seen.size(), 3u);
+    const Seen* defaultOnly = find(seen, inDefault);
+    const Seen* common = find(seen, inCommon);
+    const Seen* other = find(seen, inOther);
+    ASSERT_TRUE(defaultOnly && common && other);
+    EXPECT_EQ(defaultOnly->callout, &doNothing);
+    EXPECT_EQ(common->callout, &alsoNothing);
+    EXPECT_DOUBLE_EQ(defaultOnly->interval, 0.065);
+    EXPECT_FALSE(defaultOnly->inCommonModes);
+    EXPECT_TRUE(common->inCommonModes);
+    EXPECT_EQ(defaultOnly->modes, std::vector<std::string>{"kCFRunLoopDefaultMode"});
+    EXPECT_EQ(common->modes,
+              (std::vector<std::string>{"InspectionCommonLater", "kCFRunLoopDefaultMode"}));
+    EXPECT_EQ(other->modes, std::vector<std::string>{"InspectionOtherMode"});
+    EXPECT_EQ(find(seen, unscheduled), nullptr);
+
+    CFRunLoopRemoveTimer(loop, inOther, kOtherMode);
+    EXPECT_EQ(timersOf(loop).size(), 2u);
+}
+
+// A visitor may change the loop: each timer is held for its visit, and no lock is.
+TEST_F(RunLoopInspectionTest, AVisitorMayInvalidateAndReleaseWhatItIsShown) {
+    CFRunLoopTimerRef timer = makeTimer(0.065, doNothing);
+    CFRunLoopAddTimer(loop, timer, kCFRunLoopCommonModes);
+    CFRelease(timer);
+    const CFIndex visited = AUWrapRunLoopVisitTimers(
+        loop,
+        [](const AUWrapScheduledTimer* seen, void*) { CFRunLoopTimerInvalidate(seen->timer); },
+        nullptr);
+    EXPECT_EQ(visited, 1);
+    EXPECT_TRUE(timersOf(loop).empty());
+}
+
+// Counted per call of the callout; and a timer whose callout is running is still seen,
+// from inside that callout too, though the loop holds it out of its queues meanwhile.
+TEST_F(RunLoopInspectionTest, CountsFiringsAndSeesATimerFromInsideItsOwnCallout) {
+    std::vector<Seen> seenInside;
+    CFRunLoopTimerRef timer = add(
+        0.010,
+        [](CFRunLoopTimerRef, void* info) {
+            *static_cast<std::vector<Seen>*>(info) = timersOf(CFRunLoopGetCurrent());
+        },
+        kCFRunLoopDefaultMode, &seenInside);
+    add(0.5, doNothing, kCFRunLoopDefaultMode);
+
+    runFor(0.105);
+    EXPECT_EQ(AUWrapRunLoopTimerFirings(timer), 10u);
+    ASSERT_EQ(seenInside.size(), 2u);
+    const Seen* self = find(seenInside, timer);
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(self->firings, 10u);
+    EXPECT_EQ(self->modes, std::vector<std::string>{"kCFRunLoopDefaultMode"});
+}
+
+TEST_F(RunLoopInspectionTest, AnswersNothingForWhatIsNotALoopOrATimer) {
+    CFRunLoopTimerRef timer = add(0.5, doNothing, kCFRunLoopDefaultMode);
+    const AUWrapScheduledTimerVisitor visit = [](const AUWrapScheduledTimer*, void*) {
+        ADD_FAILURE() << "visited";
+    };
+    EXPECT_EQ(AUWrapRunLoopVisitTimers(nullptr, visit, nullptr), 0);
+    EXPECT_EQ(AUWrapRunLoopVisitTimers(reinterpret_cast<CFRunLoopRef>(timer), visit, nullptr), 0);
+    EXPECT_EQ(AUWrapRunLoopVisitTimers(loop, nullptr, nullptr), 0);
+    EXPECT_EQ(AUWrapRunLoopTimerFirings(nullptr), 0u);
+    EXPECT_EQ(AUWrapRunLoopTimerFirings(reinterpret_cast<CFRunLoopTimerRef>(loop)), 0u);
+}
+
+} // namespace
