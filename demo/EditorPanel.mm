@@ -94,7 +94,10 @@ std::unique_ptr<EditorPanel> EditorPanel::addTo(void *parentView,
 EditorPanel::~EditorPanel() {
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
     DemoEffectPanelView *panel = static_cast<DemoEffectPanelView *>(view);
-    [panel removeFromSuperview];
+    // The editor is closed by a view that is being deallocated. Marking that view for
+    // display, as a plain removeFromSuperview does, makes GNUstep queue work on the run loop
+    // that names it, and that work would run after the view is gone.
+    [panel removeFromSuperviewWithoutNeedingDisplay];
     [panel release];
     [pool drain];
 }
