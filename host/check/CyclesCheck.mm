@@ -9,6 +9,15 @@
 #import <Foundation/NSDebug.h>
 #include <objc/runtime.h>
 
+#ifdef NDEBUG
+// GNUstep's header declares its allocation counts only for builds without NDEBUG; the
+// library has them in every build.
+extern "C" {
+GS_EXPORT int GSDebugAllocationCount(Class c);
+GS_EXPORT BOOL GSDebugAllocationActive(BOOL active);
+}
+#endif
+
 #include <chrono>
 #include <cstdio>
 

@@ -77,8 +77,7 @@ public:
             break;
         case rules::AfterCallout::nextGridPoint:
             if (stillHere) {
-                timer->nextDue = rules::nextGridPoint(timer->anchor, timer->intervalNs,
-                                                      timer->nextDue, clock::now());
+                timer->nextDue = rules::nextGridPoint(*timer, clock::now());
                 timer->queuedDue = timer->nextDue;
                 unparkTimer(timer);
                 putBack = true;
@@ -132,7 +131,10 @@ CFIndex fireDueTimers(__CFRunLoop* loop, RunLoopMode* mode, int64_t passStart,
         }
         const Callout scope(loop, timer, lock);
         if (timer->callout != nullptr) {
-            timer->firings.fetch_add(1, std::memory_order_relaxed);
+            // Only a timer moved to another loop while its callout runs could be counted by
+            // two threads at once, and then lose a count.
+            timer->firings.store(timer->firings.load(std::memory_order_relaxed) + 1,
+                                 std::memory_order_relaxed);
             timer->callout(timer, timer->context.info);
         }
         ++fired;

@@ -101,7 +101,8 @@ struct __CFRunLoop {
 };
 
 /// Aligned to a cache line, so that what a firing touches takes three lines: the first, the
-/// one with its key and info, and its first slot (its node in its first mode's queue).
+/// one with its key and info and the count of its slots, and its first slot (its node in its
+/// first mode's queue).
 struct alignas(64) __CFRunLoopTimer {
     __CFRunLoopTimer(CFAbsoluteTime firstFireDate, CFTimeInterval repeatInterval,
                      CFIndex timerOrder, CFRunLoopTimerCallBack timerCallout,
@@ -121,8 +122,6 @@ struct alignas(64) __CFRunLoopTimer {
     const double intervalNs;
     /// Any thread, without a lock.
     std::atomic<uint32_t> state{0};
-    /// How many times its callout has been called (RunLoopInspection.cpp reads it).
-    std::atomic<uint64_t> firings{0};
 
     // Under the loop's lock while in a loop, under the timer's own lock otherwise.
     /// Its callout is running on its loop's thread, and it is out of the queues meanwhile.
@@ -136,8 +135,10 @@ struct alignas(64) __CFRunLoopTimer {
     /// The loop it is scheduled in, or null. Not a reference: the loop holds one on the
     /// timer for as long as the timer is in any of its modes. Changed under both locks.
     std::atomic<__CFRunLoop*> loop{nullptr};
-    int64_t anchor = 0;
     int64_t nextDue = 0;
+    /// How many times its callout has been called (RunLoopInspection.cpp reads it). Counted
+    /// by the thread of the loop that fires it, without a locked instruction.
+    std::atomic<uint64_t> firings{0};
     /// In a loop: its key in the queues. queuedDue is nextDue, or the moment the timer was put
     /// back when that is later; seq is its join order.
     int64_t queuedDue = 0;
@@ -147,6 +148,8 @@ struct alignas(64) __CFRunLoopTimer {
     auwrap::cf::TimerSlots slots;
     /// How late it may fire to share a wake-up with a later timer, in seconds. Any thread.
     std::atomic<double> tolerance{0};
+    /// The start of its grid (see nextDue); read only when the loop has fallen behind.
+    int64_t anchor = 0;
 
     // Seldom used.
     /// As given, less anything below zero. Fixed at creation.

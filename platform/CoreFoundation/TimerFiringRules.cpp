@@ -48,16 +48,19 @@ bool dueInPass(const TimerQueueNode& node, int64_t passStart, uint64_t passSeq) 
     return node.due < passStart || (node.due == passStart && node.seq < passSeq);
 }
 
-int64_t nextGridPoint(int64_t anchor, double intervalNs, int64_t fired, int64_t now) {
+int64_t nextGridPoint(const __CFRunLoopTimer& timer, int64_t now) {
     // A whole number of nanoseconds (every interval but the rarest) gives exact points in
     // integers, and quickly: this runs after every firing. Usually the point after the one
-    // just fired is still ahead.
+    // just fired is still ahead, and the grid's start is not even read.
+    const double intervalNs = timer.intervalNs;
+    const int64_t fired = timer.nextDue;
     const auto step = static_cast<int64_t>(intervalNs);
     int64_t elapsed = 0;
     int64_t exact = 0;
     if (static_cast<double>(step) == intervalNs && fired <= now &&
         !__builtin_add_overflow(fired, step, &exact) && exact > now)
         return exact;
+    const int64_t anchor = timer.anchor;
     if (static_cast<double>(step) == intervalNs && !__builtin_sub_overflow(now, anchor, &elapsed)) {
         const int64_t k = elapsed < 0 ? 1 : elapsed / step + 1;
         if (!__builtin_mul_overflow(k, step, &exact) &&

@@ -40,10 +40,10 @@ int64_t queuedPoint(int64_t nextDue, int64_t now);
 /// pass cannot run on forever. Timers leave the queue earliest first.
 bool dueInPass(const TimerQueueNode& node, int64_t passStart, uint64_t passSeq);
 
-/// The first point of a repeating timer's grid (anchor + k * interval, k >= 1) after `now`.
-/// A loop that fell behind fires once and skips the points it missed: no burst, no drift.
-/// `fired` is the grid point the timer last fired for, at or before `now`.
-int64_t nextGridPoint(int64_t anchor, double intervalNs, int64_t fired, int64_t now);
+/// The first point of a repeating timer's grid (anchor + k * interval, k >= 1) after `now`,
+/// once it has fired for the point nextDue. A loop that fell behind fires once and skips the
+/// points it missed: no burst, no drift.
+int64_t nextGridPoint(const __CFRunLoopTimer& timer, int64_t now);
 
 /// What becomes of a timer whose callout has returned while it was still in its loop.
 enum class AfterCallout {

@@ -8,7 +8,6 @@
 
 #include "TimerQueue.h"
 
-#include <array>
 #include <cassert>
 #include <cstddef>
 #include <memory>
@@ -29,6 +28,9 @@ struct TimerSlot : TimerQueueNode {
 
 class TimerSlots {
 public:
+    /// Slots inside the timer: one or two modes is the usual case.
+    static constexpr size_t kInline = 2;
+
     bool empty() const { return count_ == 0; }
 
     TimerSlot* find(const RunLoopMode* mode) {
@@ -43,11 +45,11 @@ public:
     /// Makes sure `more` slots can be added without allocating. Throws std::bad_alloc,
     /// changing nothing in use, when they cannot be had.
     void reserve(size_t more) {
-        const size_t capacity = inline_.size() + overflow_.size();
+        const size_t capacity = kInline + overflow_.size();
         if (count_ + more <= capacity)
             return;
-        overflow_.reserve(count_ + more - inline_.size());
-        while (inline_.size() + overflow_.size() < count_ + more)
+        overflow_.reserve(count_ + more - kInline);
+        while (kInline + overflow_.size() < count_ + more)
             overflow_.push_back(std::make_unique<TimerSlot>());
     }
 
@@ -81,14 +83,14 @@ public:
     /// Calls `visit` with every slot in use. `visit` must not add or remove slots.
     template <typename Visit> void forEach(Visit visit) {
         // Stops at the last slot in use: a timer in one mode reads nothing past its first
-        // slot, which shares a cache line with the count.
+        // slot.
         size_t left = count_;
-        for (TimerSlot& slot : inline_) {
+        for (TimerSlot* slot : {&first_, &second_}) {
             if (left == 0)
                 return;
-            if (slot.mode != nullptr) {
+            if (slot->mode != nullptr) {
                 --left;
-                visit(slot);
+                visit(*slot);
             }
         }
         for (const auto& extra : overflow_) {
@@ -103,9 +105,9 @@ public:
 
 private:
     TimerSlot* freeSlot() {
-        for (TimerSlot& slot : inline_)
-            if (slot.mode == nullptr)
-                return &slot;
+        for (TimerSlot* slot : {&first_, &second_})
+            if (slot->mode == nullptr)
+                return slot;
         for (const auto& extra : overflow_)
             if (extra->mode == nullptr)
                 return extra.get();
@@ -114,15 +116,17 @@ private:
 
     bool countMatches() const {
         size_t used = 0;
-        for (const TimerSlot& slot : inline_)
-            used += slot.mode != nullptr ? 1 : 0;
+        for (const TimerSlot* slot : {&first_, &second_})
+            used += slot->mode != nullptr ? 1 : 0;
         for (const auto& extra : overflow_)
             used += extra->mode != nullptr ? 1 : 0;
         return used == count_;
     }
 
+    // A timer in one mode reads only the count and its first slot when it fires.
     size_t count_ = 0;
-    std::array<TimerSlot, 2> inline_{};
+    TimerSlot first_;
+    TimerSlot second_;
     std::vector<std::unique_ptr<TimerSlot>> overflow_;
 };
 
