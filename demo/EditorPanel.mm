@@ -23,6 +23,7 @@ NSColor *colourOf(DemoPanelColour colour) {
     NSString *idles;
 }
 - (void)showContent:(const EditorPanelContent &)content;
+- (void)dropDisplayWork;
 @end
 
 @implementation DemoEffectPanelView
@@ -43,7 +44,17 @@ NSColor *colourOf(DemoPanelColour colour) {
     idles = [[NSString alloc]
         initWithFormat:@"%llu idles", static_cast<unsigned long long>(content.idles)];
     [self setFrame:NSMakeRect(0, 0, content.width, content.height)];
-    [self setNeedsDisplay:YES];
+    if ([self window] != nil)
+        [self setNeedsDisplay:YES];
+    else
+        [self dropDisplayWork];
+}
+
+// Only a panel in a window is ever drawn. Out of one, GNUstep still queues display work for
+// it on the Foundation run loop (when it is added to a view, when its frame changes), which
+// a headless host need never run and which would hold the panel until it did.
+- (void)dropDisplayWork {
+    [[NSRunLoop currentRunLoop] cancelPerformSelectorsWithTarget:self];
 }
 
 // Drawn only when the view is in a window on a display.
@@ -87,6 +98,8 @@ std::unique_ptr<EditorPanel> EditorPanel::addTo(void *parentView,
     [panel setPostsFrameChangedNotifications:NO];
     [panel showContent:content];
     [static_cast<NSView *>(parentView) addSubview:panel];
+    if ([panel window] == nil)
+        [panel dropDisplayWork];
     [pool drain];
     return std::unique_ptr<EditorPanel>(new EditorPanel(panel));
 }
@@ -98,6 +111,7 @@ EditorPanel::~EditorPanel() {
     // display, as a plain removeFromSuperview does, makes GNUstep queue work on the run loop
     // that names it, and that work would run after the view is gone.
     [panel removeFromSuperviewWithoutNeedingDisplay];
+    [panel dropDisplayWork];
     [panel release];
     [pool drain];
 }
