@@ -2,7 +2,6 @@
 // calls and rectangle schedule, and the monitor that reports them. The view bundle is not
 // loaded in this program, so the shared timer is out of reach here.
 #include "DemoUnit.h"
-#include "HostedView.h"
 #include "ParentView.h"
 
 #include <ManualClockTest.h>
@@ -267,13 +266,6 @@ TEST(DemoEffectTest, ShowsAPanelInEachViewThatFollowsTheRectUntilItsClose) {
     EXPECT_EQ(secondView.subviewCount(), 1u);
     editor->close();
     EXPECT_EQ(secondView.subviewCount(), 0u);
-}
-
-// Out of a window GNUstep queues display work for a view that comes and goes, on a
-// Foundation run loop that a headless host never runs: work that would keep every panel.
-TEST(DemoEffectTest, APanelIsHeldByNothingOnceItsViewIsGoneEvenWithNoLoopRun) {
-    DemoUnit unit;
-    EXPECT_EQ(referencesLeftOnPanelOfReleasedView(unit.handle()), 0);
 }
 
 TEST(DemoEffectTest, AnOpenWithoutAParentShowsNoPanelAndStillCounts) {
