@@ -11,12 +11,15 @@
 #include <AUWrapPlatform/ManualClock.h>
 #include <CoreFoundation/CoreFoundation.h>
 
+#include <cmath>
 #include <deque>
 
 namespace {
 
 constexpr double kAlwaysDueInterval = 1e-6;
 constexpr double kLongestRun = 3600;
+/// Longer than adding a thousand timers takes, even on a busy machine.
+constexpr double kAddingLead = 0.005;
 
 class CFRunLoopTimers final : public TimerLoop {
 public:
@@ -37,14 +40,19 @@ public:
 
     // Timers made together share one phase, as the peers' do (their loops read the time
     // once per pass, and libuv's stays as it was while timers are added): the time is read
-    // once, when the first of them is added.
+    // once, when the first of them is added. Their first date is a few milliseconds on, a
+    // whole number of intervals, so that it has not passed by the time the last of them is
+    // added: a repeating timer whose first date has passed starts its grid when it is added,
+    // on a phase of its own. (This costs ours the firings of those first milliseconds: some
+    // 0.2% of the 1 ms timers' two seconds.)
     void addRepeating(double intervalSeconds, TimerCallback callback, void* info) override {
         if (!phaseTaken_) {
             phase_ = CFAbsoluteTimeGetCurrent();
             phaseNs_ = monotonicNs();
             phaseTaken_ = true;
         }
-        add(phase_, phaseNs_, intervalSeconds, intervalSeconds, callback, info);
+        const double first = intervalSeconds * std::ceil(kAddingLead / intervalSeconds);
+        add(phase_, phaseNs_, first, intervalSeconds, callback, info);
     }
 
     void addAlwaysDue(int64_t index, int64_t count, TimerCallback callback, void* info) override {
