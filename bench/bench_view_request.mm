@@ -6,11 +6,10 @@
 //   ViewRequestMemory: 10,000 of them; counters give the resident memory they leave behind,
 //       in total and per request.
 #import "DemoHost.h"
+#include "ResidentMemory.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -25,17 +24,6 @@ bool requestAndRelease(const DemoHost &host) {
     benchmark::DoNotOptimize(view);
     [pool drain];
     return view != nil;
-}
-
-double residentKilobytes() {
-    long pages = 0;
-    long resident = 0;
-    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1024.0;
 }
 
 void ViewRequest(benchmark::State &state) {

@@ -14,12 +14,12 @@
 // One JSON row per line on standard output (see Row.h); `--quick` runs briefly.
 #include "Clocks.h"
 #import "DemoHost.h"
+#include "ResidentMemory.h"
 #include "Row.h"
 #include "RunSettings.h"
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -46,17 +46,6 @@ bool loadNibBare(const DemoHost &host) {
         [topLevelObjects makeObjectsPerformSelector:@selector(release)];
     [pool drain];
     return loaded;
-}
-
-double residentKilobytes() {
-    long pages = 0;
-    long resident = 0;
-    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1024.0;
 }
 
 using Cycle = bool (*)(const DemoHost &);

@@ -13,6 +13,15 @@ CheckOutcome passUnlessTimersLeft(const CheckedUnit &unit, const std::string &pa
     return noBundleTimerLeft(unit, left) ? CheckOutcome::pass(passed) : CheckOutcome::fail(left);
 }
 
+// Two views of the unit, or none (the first let go again) and the reason in `error`.
+bool requestTwoViews(CheckedUnit &unit, NSView *&first, NSView *&second, std::string &error) {
+    first = unit.requestView(error);
+    second = first != nil ? unit.requestView(error) : nil;
+    if (second == nil && first != nil)
+        unit.releaseView(first);
+    return second != nil;
+}
+
 // A one-shot timer of the host's whose callout runs `action` once.
 template <typename Action> void afterDelay(CFTimeInterval seconds, Action &action) {
     CFRunLoopTimerContext context = {0, &action, nullptr, nullptr, nullptr};
@@ -50,13 +59,10 @@ CheckOutcome checkTwoViews(CheckedUnit &unit) {
         std::string error;
         if (!firstMadeGoesFirst && !unit.renewUnit(error))
             return CheckOutcome::fail(error);
-        NSView *first = unit.requestView(error);
-        NSView *second = first != nil ? unit.requestView(error) : nil;
-        if (second == nil) {
-            if (first != nil)
-                unit.releaseView(first);
+        NSView *first = nil;
+        NSView *second = nil;
+        if (!requestTwoViews(unit, first, second, error))
             return CheckOutcome::fail(error);
-        }
         const CFTimeInterval settle = settleTime(unit);
         unit.run(settle);
         unit.releaseView(firstMadeGoesFirst ? first : second);
@@ -75,13 +81,10 @@ CheckOutcome checkTwoViews(CheckedUnit &unit) {
 
 CheckOutcome checkOutlivesUnit(CheckedUnit &unit) {
     std::string error;
-    NSView *first = unit.requestView(error);
-    NSView *second = first != nil ? unit.requestView(error) : nil;
-    if (second == nil) {
-        if (first != nil)
-            unit.releaseView(first);
+    NSView *first = nil;
+    NSView *second = nil;
+    if (!requestTwoViews(unit, first, second, error))
         return CheckOutcome::fail(error);
-    }
     const CFTimeInterval settle = settleTime(unit);
     unit.run(settle);
     unit.disposeUnit();
@@ -95,13 +98,10 @@ CheckOutcome checkOutlivesUnit(CheckedUnit &unit) {
 
 CheckOutcome checkLatePool(CheckedUnit &unit) {
     std::string error;
-    NSView *first = unit.requestView(error);
-    NSView *second = first != nil ? unit.requestView(error) : nil;
-    if (second == nil) {
-        if (first != nil)
-            unit.releaseView(first);
+    NSView *first = nil;
+    NSView *second = nil;
+    if (!requestTwoViews(unit, first, second, error))
         return CheckOutcome::fail(error);
-    }
     const CFTimeInterval settle = settleTime(unit);
     unit.run(settle);
     // The host's last references go to a pool that outlives the audio unit.
