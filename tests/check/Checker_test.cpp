@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -70,6 +71,10 @@ struct Fault {
     /// What the failed check's detail says.
     const char* finding;
 };
+
+void PrintTo(const Fault& fault, std::ostream* out) {
+    *out << fault.component << " fails " << fault.check;
+}
 
 class CheckerFaultTest : public ::testing::TestWithParam<Fault> {};
 
