@@ -49,17 +49,22 @@ bool dueInPass(const TimerQueueNode& node, int64_t passStart, uint64_t passSeq) 
 }
 
 int64_t nextGridPoint(const __CFRunLoopTimer& timer, int64_t now) {
-    // A whole number of nanoseconds (every interval but the rarest) gives exact points in
-    // integers, and quickly: this runs after every firing. Usually the point after the one
-    // just fired is still ahead, and the grid's start is not even read.
+    // With a whole number of nanoseconds (every interval but the rarest) the points are exact
+    // in integers, and each is the point just fired plus whole steps: the grid's start is not
+    // even read. Usually the very next point is still ahead, and there is not even a division.
+    // This runs after every firing.
     const double intervalNs = timer.intervalNs;
     const int64_t fired = timer.nextDue;
     const auto step = static_cast<int64_t>(intervalNs);
     int64_t elapsed = 0;
     int64_t exact = 0;
     if (static_cast<double>(step) == intervalNs && fired <= now &&
-        !__builtin_add_overflow(fired, step, &exact) && exact > now)
-        return exact;
+        !__builtin_sub_overflow(now, fired, &elapsed)) {
+        const int64_t k = elapsed < step ? 1 : elapsed / step + 1;
+        if (!__builtin_mul_overflow(k, step, &exact) &&
+            !__builtin_add_overflow(fired, exact, &exact))
+            return exact;
+    }
     const int64_t anchor = timer.anchor;
     if (static_cast<double>(step) == intervalNs && !__builtin_sub_overflow(now, anchor, &elapsed)) {
         const int64_t k = elapsed < 0 ? 1 : elapsed / step + 1;

@@ -104,8 +104,11 @@ TEST_F(RunLoopInspectionTest, SeesEveryScheduledTimerWithItsCalloutIntervalAndMo
     EXPECT_FALSE(defaultOnly->inCommonModes);
     EXPECT_TRUE(common->inCommonModes);
     EXPECT_EQ(defaultOnly->modes, std::vector<std::string>{"kCFRunLoopDefaultMode"});
-    EXPECT_EQ(common->modes,
-              (std::vector<std::string>{"InspectionCommonLater", "kCFRunLoopDefaultMode"}));
+    // In every common mode of the thread's loop, to which other tests of the program may
+    // have added modes of their own.
+    for (const std::string mode : {"InspectionCommonLater", "kCFRunLoopDefaultMode"})
+        EXPECT_NE(std::find(common->modes.begin(), common->modes.end(), mode), common->modes.end())
+            << mode;
     EXPECT_EQ(other->modes, std::vector<std::string>{"InspectionOtherMode"});
     EXPECT_EQ(find(seen, unscheduled), nullptr);
 
