@@ -9,6 +9,9 @@ namespace {
 
 using Node = TimerQueueNode;
 
+/// How many nodes ahead a walk of a list that is not in the cache fetches.
+constexpr int kFetchAhead = 8;
+
 void append(Node*& first, Node& node) {
     if (first == nullptr) {
         node.next = node.prev = &node;
@@ -20,7 +23,10 @@ void append(Node*& first, Node& node) {
     node.next = first;
     last->next = &node;
     first->prev = &node;
-    last->prev->prev->ahead = &node;
+    Node* behind = last;
+    for (int place = 1; place < kFetchAhead; ++place)
+        behind = behind->prev;
+    behind->ahead = &node;
 }
 
 void unlink(Node*& first, Node& node) {
@@ -213,8 +219,8 @@ void TimerQueue::advanceTo(int slot) {
     while (list != nullptr) {
         Node& node = *list;
         list = node.next;
-        // A walk from node to node waits for each in turn; fetching the node three ahead
-        // keeps several on their way at once.
+        // A walk from node to node waits for each in turn; fetching the node kFetchAhead
+        // places on keeps several on their way at once.
         __builtin_prefetch(node.ahead);
         place(node);
     }

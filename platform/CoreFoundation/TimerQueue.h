@@ -42,8 +42,8 @@ struct TimerQueueNode {
     /// In the wheel: a circular list, each list known by its first node. Null otherwise.
     TimerQueueNode* next = nullptr;
     TimerQueueNode* prev = nullptr;
-    /// Set when the node three places further on in its list is appended, so that a walk
-    /// of a list that is not in the cache can fetch several nodes at once. Only ever
+    /// Set when the node some places further on in its list is appended, so that a walk of
+    /// a list that is not in the cache can fetch several nodes at once. Only ever
     /// prefetched, never followed: it may be stale.
     const TimerQueueNode* ahead = nullptr;
     /// In the heap beside the run: its index there.
