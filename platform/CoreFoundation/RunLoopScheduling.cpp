@@ -137,8 +137,20 @@ void removeFromCommonModes(__CFRunLoop* loop, __CFRunLoopTimer* timer) {
 
 } // namespace
 
+namespace {
+
+/// The lines of a timer that its firing touches (see __CFRunLoopTimer), fetched ahead: with
+/// many timers they are rarely still in the cache by then.
+void fetchTimerForFiring(const TimerQueueNode& node) {
+    const __CFRunLoopTimer* timer = static_cast<const TimerSlot&>(node).timer;
+    __builtin_prefetch(timer);
+    __builtin_prefetch(&timer->queuedDue);
+}
+
+} // namespace
+
 RunLoopMode::RunLoopMode(CFStringRef modeName)
-    : name(static_cast<CFStringRef>(CFRetain(modeName))) {}
+    : name(static_cast<CFStringRef>(CFRetain(modeName))), queue(&fetchTimerForFiring) {}
 
 RunLoopMode::~RunLoopMode() {
     CFRelease(name);

@@ -74,7 +74,7 @@ int highestBit(uint64_t value) {
 
 } // namespace
 
-TimerQueue::TimerQueue() = default;
+TimerQueue::TimerQueue(NearlyDue nearlyDue) : nearlyDue_(nearlyDue) {}
 TimerQueue::~TimerQueue() = default;
 
 void TimerQueue::reserve(size_t count) {
@@ -223,6 +223,9 @@ void TimerQueue::advanceTo(int slot) {
         // places on keeps several on their way at once.
         __builtin_prefetch(node.ahead);
         place(node);
+        // A level-1 slot pours into level 0 and the run: its nodes come due within a tick.
+        if (nearlyDue_ != nullptr && slot < 2 * kSlotsPerLevel)
+            nearlyDue_(node);
     }
 }
 

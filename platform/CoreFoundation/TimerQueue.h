@@ -55,7 +55,11 @@ struct TimerQueueNode {
 
 class TimerQueue {
 public:
-    TimerQueue();
+    /// Told of each node that a walk of a slot not in the cache brings within a tick or two
+    /// of coming due, so that its owner can fetch what its firing will touch.
+    using NearlyDue = void (*)(const TimerQueueNode& node);
+
+    explicit TimerQueue(NearlyDue nearlyDue = nullptr);
     ~TimerQueue();
     TimerQueue(const TimerQueue&) = delete;
     TimerQueue& operator=(const TimerQueue&) = delete;
@@ -145,6 +149,7 @@ private:
     TimerQueueNode* takeList(int slot);
     void sortLevel0Slot(int slot);
 
+    const NearlyDue nearlyDue_;
     std::unique_ptr<Wheel> wheel_;
     IndexedMinHeap<LateEntry> late_;
     uint64_t cursor_ = 0;
