@@ -1,6 +1,6 @@
 #include "BundleTimers.h"
 
-#include <AUWrapPlatform/RunLoopInspection.h>
+#include <AUWrapPlatform/ScheduledTimers.h>
 
 #include <dlfcn.h>
 

@@ -136,7 +136,7 @@ struct alignas(64) __CFRunLoopTimer {
     /// timer for as long as the timer is in any of its modes. Changed under both locks.
     std::atomic<__CFRunLoop*> loop{nullptr};
     int64_t nextDue = 0;
-    /// How many times its callout has been called (RunLoopInspection.cpp reads it). Counted
+    /// How many times its callout has been called (ScheduledTimers.cpp reads it). Counted
     /// by the thread of the loop that fires it, without a locked instruction.
     std::atomic<uint64_t> firings{0};
     /// In a loop: its key in the queues. queuedDue is nextDue, or the moment the timer was put
@@ -244,7 +244,7 @@ void unscheduleTimer(__CFRunLoopTimer* timer, AfterUnlock& after);
 /// Unschedules every timer of `loop`: the thread that ran it is ending. No lock held.
 void unscheduleEverything(__CFRunLoop* loop);
 
-/// The list of live timers that the run-loop inspection walks; a timer is on it from its
+/// The list of live timers that AUWrapRunLoopVisitTimers walks; a timer is on it from its
 /// creation to its finalization. No lock held.
 void joinLiveTimers(__CFRunLoopTimer* timer);
 void leaveLiveTimers(__CFRunLoopTimer* timer);

@@ -1,10 +1,10 @@
-// <AUWrapPlatform/RunLoopInspection.h>: the timers of a loop, seen from outside it. Every
+// <AUWrapPlatform/ScheduledTimers.h>: the timers of a loop, seen from outside it. Every
 // live timer is on one list, so that a loop's timers are found whatever queues its modes
 // keep and whether or not a timer's callout is running; this file is the only reader of a
-// loop's insides on behalf of the inspection.
+// loop's insides on behalf of AUWrapRunLoopVisitTimers.
 #include "RunLoopInternal.h"
 
-#include <AUWrapPlatform/RunLoopInspection.h>
+#include <AUWrapPlatform/ScheduledTimers.h>
 
 #include <mutex>
 #include <new>

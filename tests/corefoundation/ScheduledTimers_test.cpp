@@ -1,6 +1,6 @@
-// The look at a loop's timers that the checker relies on: which timers it sees, what it
+// The listing of a loop's timers that the checker relies on: which timers it sees, what it
 // says of each, and the firing count, on the manual clock.
-#include <AUWrapPlatform/RunLoopInspection.h>
+#include <AUWrapPlatform/ScheduledTimers.h>
 
 #include <ManualClockTest.h>
 
@@ -56,7 +56,7 @@ CFRunLoopTimerRef makeTimer(CFTimeInterval interval, CFRunLoopTimerCallBack call
                                 interval, 0, 0, callout, &context);
 }
 
-class RunLoopInspectionTest : public ManualClockTest {
+class ScheduledTimersTest : public ManualClockTest {
 protected:
     void TearDown() override {
         for (CFRunLoopTimerRef timer : made) {
@@ -79,10 +79,10 @@ protected:
     std::vector<CFRunLoopTimerRef> made;
 };
 
-const CFStringRef kOtherMode = CFSTR("InspectionOtherMode");
-const CFStringRef kCommonLater = CFSTR("InspectionCommonLater");
+const CFStringRef kOtherMode = CFSTR("ScheduledTimersOtherMode");
+const CFStringRef kCommonLater = CFSTR("ScheduledTimersCommonLater");
 
-TEST_F(RunLoopInspectionTest, SeesEveryScheduledTimerWithItsCalloutIntervalAndModes) {
+TEST_F(ScheduledTimersTest, SeesEveryScheduledTimerWithItsCalloutIntervalAndModes) {
     CFRunLoopTimerRef inDefault = add(0.065, doNothing, kCFRunLoopDefaultMode);
     CFRunLoopTimerRef inCommon = add(0.010, alsoNothing, kCFRunLoopCommonModes);
     CFRunLoopTimerRef inOther = add(0.5, doNothing, kOtherMode);
@@ -106,10 +106,10 @@ TEST_F(RunLoopInspectionTest, SeesEveryScheduledTimerWithItsCalloutIntervalAndMo
     EXPECT_EQ(defaultOnly->modes, std::vector<std::string>{"kCFRunLoopDefaultMode"});
     // In every common mode of the thread's loop, to which other tests of the program may
     // have added modes of their own.
-    for (const std::string mode : {"InspectionCommonLater", "kCFRunLoopDefaultMode"})
+    for (const std::string mode : {"ScheduledTimersCommonLater", "kCFRunLoopDefaultMode"})
         EXPECT_NE(std::find(common->modes.begin(), common->modes.end(), mode), common->modes.end())
             << mode;
-    EXPECT_EQ(other->modes, std::vector<std::string>{"InspectionOtherMode"});
+    EXPECT_EQ(other->modes, std::vector<std::string>{"ScheduledTimersOtherMode"});
     EXPECT_EQ(find(seen, unscheduled), nullptr);
 
     CFRunLoopRemoveTimer(loop, inOther, kOtherMode);
@@ -117,7 +117,7 @@ TEST_F(RunLoopInspectionTest, SeesEveryScheduledTimerWithItsCalloutIntervalAndMo
 }
 
 // A visitor may change the loop: each timer is held for its visit, and no lock is.
-TEST_F(RunLoopInspectionTest, AVisitorMayInvalidateAndReleaseWhatItIsShown) {
+TEST_F(ScheduledTimersTest, AVisitorMayInvalidateAndReleaseWhatItIsShown) {
     CFRunLoopTimerRef timer = makeTimer(0.065, doNothing);
     CFRunLoopAddTimer(loop, timer, kCFRunLoopCommonModes);
     CFRelease(timer);
@@ -131,7 +131,7 @@ TEST_F(RunLoopInspectionTest, AVisitorMayInvalidateAndReleaseWhatItIsShown) {
 
 // Counted per call of the callout; and a timer whose callout is running is still seen,
 // from inside that callout too, though the loop holds it out of its queues meanwhile.
-TEST_F(RunLoopInspectionTest, CountsFiringsAndSeesATimerFromInsideItsOwnCallout) {
+TEST_F(ScheduledTimersTest, CountsFiringsAndSeesATimerFromInsideItsOwnCallout) {
     std::vector<Seen> seenInside;
     CFRunLoopTimerRef timer = add(
         0.010,
@@ -150,7 +150,7 @@ TEST_F(RunLoopInspectionTest, CountsFiringsAndSeesATimerFromInsideItsOwnCallout)
     EXPECT_EQ(self->modes, std::vector<std::string>{"kCFRunLoopDefaultMode"});
 }
 
-TEST_F(RunLoopInspectionTest, AnswersNothingForWhatIsNotALoopOrATimer) {
+TEST_F(ScheduledTimersTest, AnswersNothingForWhatIsNotALoopOrATimer) {
     CFRunLoopTimerRef timer = add(0.5, doNothing, kCFRunLoopDefaultMode);
     const AUWrapScheduledTimerVisitor visit = [](const AUWrapScheduledTimer*, void*) {
         ADD_FAILURE() << "visited";
