@@ -192,13 +192,17 @@ template <typename Visit> void TimerQueue::forEachDueBy(int64_t bound, Visit vis
             visit(*late_.at(i).node);
     if (wheel_ == nullptr)
         return;
-    // The run may hold nodes from before the cursor; every other slot lies ahead of it.
+    // The run may hold nodes from before the cursor; every other slot in use lies ahead of
+    // it, and is marked occupied.
     visitList(wheel_->lists[runSlot()]);
     const uint64_t last = TimerQueueTicks::of(bound);
-    for (int slot = 0; slot < kSlots; ++slot)
-        if (slot != runSlot() && wheel_->lists[slot] != nullptr &&
-            TimerQueueTicks::slotStart(cursor_, slot) <= last)
-            visitList(wheel_->lists[slot]);
+    for (size_t word = 0; word < wheel_->occupied.words.size(); ++word) {
+        for (uint64_t bits = wheel_->occupied.words[word]; bits != 0; bits &= bits - 1) {
+            const int slot = static_cast<int>(word * 64) + __builtin_ctzll(bits);
+            if (TimerQueueTicks::slotStart(cursor_, slot) <= last)
+                visitList(wheel_->lists[slot]);
+        }
+    }
 }
 
 } // namespace auwrap::cf
