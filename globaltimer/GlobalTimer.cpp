@@ -2,6 +2,7 @@
 
 #include <stddef.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -89,6 +90,10 @@ void remove_timer() {
 void GlobalTimer_AddInstance(PlugBase* instance) {
     if (instance == nullptr || !claimedByCallingThread())
         return;
+    // Room first, while nothing has changed: an add that runs out of memory then leaves the
+    // instances already registered ticking on their timer as before.
+    if (instances.size() == instances.capacity())
+        instances.reserve(std::max<size_t>(1, 2 * instances.size()));
     remove_timer();
     instances.push_back(instance);
     install_timer();

@@ -17,22 +17,24 @@ using GlobalTimerOutOfMemoryTest = ManualClockTest;
 
 } // namespace
 
-TEST_F(GlobalTimerOutOfMemoryTest, FailedAddThrowsAndLeavesTheModuleConsistent) {
+TEST_F(GlobalTimerOutOfMemoryTest, FailedAddThrowsAndLeavesTheRegisteredTicking) {
     CountingInstance a, b, c;
-    GlobalTimer_AddInstance(&a); // the list now holds exactly one entry's worth
+    GlobalTimer_AddInstance(&a); // the list is now full: the next add must grow it
+    runFor(0.005);               // a's first tick, at once
+    ASSERT_EQ(a.ticks, 1);
 
     replaced_allocation::allocationsBeforeFailure = 0;
     EXPECT_THROW(GlobalTimer_AddInstance(&b), std::bad_alloc);
 
-    // The timer was taken down before the append failed; none exists until the next
-    // registration change, which then ticks everything that is registered.
-    runFor(1.0);
-    EXPECT_TRUE(noTimerLeft());
-    EXPECT_EQ(a.ticks, 0);
+    // The failed add changed nothing: the timer keeps its 10 ms grid (ticks at 10 and 20 ms;
+    // a timer made anew would have ticked at once) and b was never registered.
+    runFor(0.020);
+    EXPECT_EQ(a.ticks, 3);
+    EXPECT_EQ(b.ticks, 0);
 
     GlobalTimer_AddInstance(&c);
     runFor(0.005);
-    EXPECT_EQ(a.ticks, 1);
+    EXPECT_EQ(a.ticks, 4);
     EXPECT_EQ(b.ticks, 0);
     EXPECT_EQ(c.ticks, 1);
 
