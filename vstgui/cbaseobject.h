@@ -1,4 +1,9 @@
 // The reference-counted base of every object that takes part in timer messaging.
+//
+// A binary contract: code outside the bundle derives from this class and calls through its
+// table of virtual functions (CVSTGUITimer, whose constructor the bundle exports, is one).
+// The order of the virtual functions (destructor, forget, remember, notify) and the layout
+// of the object (the table pointer, then the 64-bit reference count) must not change.
 #pragma once
 
 #include <stdint.h>

@@ -1,4 +1,9 @@
 // A periodic timer on the current thread's run loop that sends kMsgTimer to one target.
+//
+// A binary contract: the bundle exports the constructor, destructor, start, stop,
+// setFireTime, timerCallback and kMsgTimer, so code outside it makes, sizes and calls these
+// timers itself. The virtual functions keep their order (those of CBaseObject, then start,
+// stop, setFireTime) and the members theirs (fireTime, target, runLoopTimer).
 #pragma once
 
 #include "cbaseobject.h"
