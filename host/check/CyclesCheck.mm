@@ -22,6 +22,7 @@ GS_EXPORT BOOL GSDebugAllocationActive(BOOL active);
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -86,10 +87,14 @@ CheckOutcome checkCycles(CheckedUnit &unit) {
             return CheckOutcome::fail(error);
     const uint64_t memoryBefore = memoryInUse();
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
     for (int index = 0; index < kCycles; ++index)
         if (!cycle(unit, period, error))
             return CheckOutcome::fail("cycle " + std::to_string(index + 1) + ": " + error);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    // The wall time of a cycle moves with whatever else the machine runs; the processor time
+    // the process spent on it far less.
+    const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     const double cycleBytes = perCycle(memoryBefore, memoryInUse());
     const int liveViews = liveBundleViews(unit.bundleBinary());
     const std::vector<BundleTimer> timersLeft = unit.bundleTimers();
@@ -105,6 +110,7 @@ CheckOutcome checkCycles(CheckedUnit &unit) {
     CheckOutcome outcome;
     outcome.figures = {{"cycles", kCycles},
                        {"seconds_per_cycle", elapsed.count() / kCycles},
+                       {"cpu_seconds_per_cycle", cpuSeconds / kCycles},
                        {"memory", memoryInUseKind()},
                        {"bytes_per_cycle", cycleBytes},
                        {"bytes_per_cycle_limit", kMostBytesPerCycle},
@@ -112,7 +118,8 @@ CheckOutcome checkCycles(CheckedUnit &unit) {
                        {"views_left", liveViews},
                        {"timers_left", timersLeft.size()}};
     char timing[64];
-    std::snprintf(timing, sizeof(timing), "%.3f ms", elapsed.count() * 1000.0 / kCycles);
+    std::snprintf(timing, sizeof(timing), "%.3f ms (%.3f ms of processor time)",
+                  elapsed.count() * 1000.0 / kCycles, cpuSeconds * 1000.0 / kCycles);
     const std::string costs = std::to_string(kCycles) + " cycles, " + timing + " and " +
                               bytes(cycleBytes) + " " + memoryInUseKind() + " per cycle, at most " +
                               bytes(kMostBytesPerCycle) + " (a bare .xib load: " + bytes(nibBytes) +
