@@ -138,6 +138,12 @@ TEST(NibCompilerTest, TheToolFailsWithTheDocumentsNameAndLeavesNoNib) {
     std::ofstream(input) << documentWith(kView + R"(<button id="b"/>)");
     EXPECT_NE(std::system(command.c_str()), 0);
     EXPECT_FALSE(fs::exists(output)) << "the earlier nib is gone";
+
+    // Named wrong, the output is no nib of the compiler's: nothing else in it goes.
+    fs::create_directories(output);
+    std::ofstream(output / "keep") << "not the compiler's";
+    EXPECT_NE(std::system(command.c_str()), 0);
+    EXPECT_TRUE(fs::exists(output / "keep"));
     std::ifstream err(scratch / "err");
     std::string message;
     std::getline(err, message);

@@ -9,7 +9,7 @@
 /// The bytes of objects.gorm for `document`.
 std::string archiveInterface(const InterfaceDocument& document);
 
-/// Writes `folder`/objects.gorm, making the folder if need be and replacing the archive in
+/// Writes `folder`/objects.gorm, making the folders if need be and replacing the archive in
 /// one step; false with `error` when it cannot.
 bool writeArchivedInterface(const std::string& folder, const std::string& archive,
                             std::string& error);

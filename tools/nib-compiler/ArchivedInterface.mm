@@ -3,9 +3,7 @@
 #import <AppKit/AppKit.h>
 #import <GNUstepGUI/GSGormLoading.h>
 
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
+#include <filesystem>
 
 // GNUstep's record of a custom view in an archived interface: the class to make, its frame
 // and its autoresizing mask. Loading makes the view of that class with -initWithFrame: and
@@ -72,8 +70,10 @@ std::string archiveInterface(const InterfaceDocument &document) {
 
 bool writeArchivedInterface(const std::string &folder, const std::string &archive,
                             std::string &error) {
-    if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-        error = "cannot make " + folder + ": " + std::strerror(errno);
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    if (made) {
+        error = "cannot make " + folder + ": " + made.message();
         return false;
     }
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];

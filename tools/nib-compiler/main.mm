@@ -44,10 +44,13 @@ int main(int argc, char **argv) {
     }
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
     const int status = compile(argv[1], argv[2]);
-    // A nib left from an earlier build would ship in place of the one that failed.
+    // A nib left from an earlier build would ship in place of the one that failed. Only
+    // what the compiler writes goes, and the folder if that leaves it empty: the output may
+    // be named wrong.
     if (status != 0) {
         std::error_code ignored;
-        std::filesystem::remove_all(argv[2], ignored);
+        std::filesystem::remove(std::filesystem::path(argv[2]) / "objects.gorm", ignored);
+        std::filesystem::remove(argv[2], ignored);
     }
     [pool drain];
     return status;
