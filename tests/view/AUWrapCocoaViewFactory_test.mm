@@ -223,10 +223,12 @@ TEST_F(FactoryTest, NibsThatGiveNoViewAnswerNilAndLeaveNothingBehind) {
         const char *what;
         Kind kind;
         std::string content; // the document to compile, or the archive's bytes
-        // GNUstep GUI gives up on an archive that ends too soon by an exception inside its
-        // loader, and loses what it had decoded so far, the view included when its record
-        // came before the end: made, never attached, never freed. The leak checker looks
-        // away for that one request.
+        // GNUstep GUI gives up on such a nib halfway, by an exception inside its loader, and
+        // loses what it had decoded so far (the archive's records: under 1 KB), with nothing
+        // of its own named on the stacks. The leak checker looks away for that one request.
+        bool gnustepGivesUpHalfway = false;
+        // What it loses includes the view when the view's record came before the end: made,
+        // never attached, never freed.
         int viewsGNUstepLoses = 0;
     };
     const Case cases[] = {
@@ -234,9 +236,9 @@ TEST_F(FactoryTest, NibsThatGiveNoViewAnswerNilAndLeaveNothingBehind) {
         {"empty", Kind::Archive, ""},
         {"not an archive", Kind::Archive, "<document><objects><customView id="},
         {"cut short before the view", Kind::Archive, sound.substr(0, 64)},
-        {"cut short after the view", Kind::Archive, sound.substr(0, sound.size() - 8), 1},
+        {"cut short after the view", Kind::Archive, sound.substr(0, sound.size() - 8), true, 1},
         {"unknown class", Kind::Document,
-         nibWith(viewOf(R"(customClass="NoSuchViewClass")"), kOutlet)},
+         nibWith(viewOf(R"(customClass="NoSuchViewClass")"), kOutlet), true},
         {"unknown outlet", Kind::Document,
          nibWith(kRecordingView,
                  R"(<outlet property="noSuchOutlet" destination="view-1" id="o-1"/>)")},
@@ -260,7 +262,7 @@ TEST_F(FactoryTest, NibsThatGiveNoViewAnswerNilAndLeaveNothingBehind) {
         }
         const int viewsBefore = [RecordingView liveCount];
         std::optional<LeakCheckerLooksAway> unwatched;
-        if (testCase.viewsGNUstepLoses > 0)
+        if (testCase.gnustepGivesUpHalfway)
             unwatched.emplace();
         NSAutoreleasePool *requestPool = [[NSAutoreleasePool alloc] init];
         EXPECT_EQ(request(), nil);
