@@ -3,8 +3,11 @@
 // editor). The bundle and the component are loaded as a host loads them.
 //
 //   ViewRequest: one request and release, timed.
-//   ViewRequestMemory: 10,000 of them; counters give the resident memory they leave behind,
-//       in total and per request.
+//   BareNibLoad, BareXibLoad: the nib the factory loads, loaded alone as the factory loads it
+//       (its objects let go at once), compiled as the bundle ships it and as the document it
+//       is compiled from: what GNUstep's two loaders cost for the same interface.
+//   ViewRequestMemory: 100,000 requests; counters give the resident memory they leave
+//       behind, in total and per request.
 #import "DemoHost.h"
 #include "ResidentMemory.h"
 
@@ -36,6 +39,34 @@ void ViewRequest(benchmark::State &state) {
 }
 BENCHMARK(ViewRequest);
 
+// The factory is the nib's owner, as in a request.
+void loadBare(benchmark::State &state, NSString *path) {
+    const DemoHost &host = demoHost();
+    for (auto _ : state) {
+        NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+        NSMutableArray *topLevelObjects = [NSMutableArray array];
+        NSDictionary *nameTable =
+            [NSDictionary dictionaryWithObjectsAndKeys:host.factory, NSNibOwner, topLevelObjects,
+                                                       NSNibTopLevelObjects, nil];
+        const BOOL loaded = [NSBundle loadNibFile:path
+                                externalNameTable:nameTable
+                                         withZone:nullptr];
+        if (loaded)
+            [topLevelObjects makeObjectsPerformSelector:@selector(release)];
+        [pool drain];
+        if (!loaded) {
+            state.SkipWithError("the nib did not load");
+            break;
+        }
+    }
+}
+void BareNibLoad(benchmark::State &state) {
+    loadBare(state, @VIEW_BUNDLE "/Resources/AUWrapCocoaView.gorm");
+}
+BENCHMARK(BareNibLoad);
+void BareXibLoad(benchmark::State &state) { loadBare(state, @HEADLESS_XIB); }
+BENCHMARK(BareXibLoad);
+
 void ViewRequestMemory(benchmark::State &state) {
     const DemoHost &host = demoHost();
     requestAndRelease(host); // what the first request sets up for good is not growth
@@ -46,7 +77,7 @@ void ViewRequestMemory(benchmark::State &state) {
     state.counters["rss_growth_kb"] = growth;
     state.counters["rss_growth_kb_per_request"] = growth / static_cast<double>(state.iterations());
 }
-BENCHMARK(ViewRequestMemory)->Iterations(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ViewRequestMemory)->Iterations(100'000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

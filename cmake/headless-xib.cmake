@@ -1,6 +1,7 @@
 # cmake -D INPUT=<xib> -D OUTPUT=<xib> -P headless-xib.cmake
 #
-# Writes the copy of an Interface Builder document that the bundle carries on Linux: the
+# Writes the copy of an Interface Builder document that GNUstep's XML loader can load in a
+# headless process, which the tests and benchmarks set beside the compiled nib: the
 # document as written, less the label of the application placeholder. GNUstep's loader knows
 # that placeholder by its label "Application" and fetches the running application for it,
 # starting one, with a display, where there is none, as in a headless host. Unlabelled, it

@@ -1,15 +1,14 @@
 // What one view costs a host, through the real bundle and the demo component, loaded as a
 // host loads them: the factory loads the nib, attaches the new view to the audio unit
 // (opening its editor) and hands it over; the host lets it go again (closing the editor).
-// Beside it, the floor: the same nib loaded bare with +[NSBundle
+// Beside it, the floor: the bundle's compiled nib loaded bare with +[NSBundle
 // loadNibFile:externalNameTable:withZone:] and its top-level objects let go, which is what
 // GNUstep's AppKit alone costs per view.
 //
 //   time per cycle: CPU time, median of repeated batches, for a cycle and a bare load.
 //   resident memory: one run of cycles, read from /proc/self/statm after each count; and
 //       one run of bare loads. Growth per cycle beside growth per bare load shows what of
-//       the memory is the platform's (GNUstep keeps about 15 KB of every xib it parses)
-//       and what is the bundle's own.
+//       the memory is the platform's and what is the bundle's own.
 //
 // One JSON row per line on standard output (see Row.h); `--quick` runs briefly.
 #include "Clocks.h"
@@ -39,7 +38,7 @@ bool loadNibBare(const DemoHost &host) {
     NSDictionary *nameTable =
         [NSDictionary dictionaryWithObjectsAndKeys:host.factory, NSNibOwner, topLevelObjects,
                                                    NSNibTopLevelObjects, nil];
-    const BOOL loaded = [NSBundle loadNibFile:@VIEW_BUNDLE "/Resources/AUWrapCocoaView.xib"
+    const BOOL loaded = [NSBundle loadNibFile:@VIEW_BUNDLE "/Resources/AUWrapCocoaView.gorm"
                             externalNameTable:nameTable
                                      withZone:nullptr];
     if (loaded)

@@ -33,7 +33,7 @@ const std::vector<CheckInfo> &checkCatalog() {
          checkRequestInCallout},
         {"cycles",
          "1,000 request/attach/release cycles: no view or timer of the bundle left; "
-         "time and resident memory per cycle beside a bare nib load's",
+         "time and resident memory of a whole cycle, beside a bare .xib load's",
          checkCycles},
     };
     return catalog;

@@ -1,6 +1,8 @@
-// Many views made and let go one after another: what each costs in time and in memory,
-// beside the cost of a bare nib load measured in the same process, since the platform's nib
-// loader keeps memory of its own for every load (see cmake/lsan.supp).
+// Many views made and let go one after another: what a whole cycle (request, nib load,
+// attach, the loop's period, release) costs in time and keeps in memory. A bare load of an
+// interface document is measured beside it, for comparison: GNUstep's XML loader keeps the
+// parsed document of every load, so a bundle that ships its nib as a .xib keeps that much
+// per view whatever its own code does, and the figure shows it.
 #import "Checks.h"
 
 #include "BareNib.h"
@@ -20,6 +22,7 @@ GS_EXPORT BOOL GSDebugAllocationActive(BOOL active);
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -27,11 +30,10 @@ constexpr int kCycles = 1000;
 // First loads fill caches of the platform's (classes, strings, the loader's tables), which
 // are no one's per-cycle cost.
 constexpr int kWarmUpCycles = 50;
-// What a bundle's own share of a cycle may keep. The bare nib is laid out like a view
-// bundle's usual one (placeholders, an outlet, one view), yet the loader keeps the parsed
-// document of each load, whose size follows the file's: a few hundred bytes either way are
-// the nib's text, not the bundle's code.
-constexpr double kMostBundleBytesPerCycle = 1024;
+// What a whole cycle may keep. A cycle that gives back everything it made shows a few
+// bytes at most (resident memory moves by pages, and the allocator's arenas by more);
+// anything kept per view, however small, adds up over a day of editors opened and closed.
+constexpr double kMostBytesPerCycle = 1024;
 
 // Views of the bundle's classes alive now, counted by GNUstep's allocation statistics.
 int liveBundleViews(const BundleBinary &binary) {
@@ -85,10 +87,14 @@ CheckOutcome checkCycles(CheckedUnit &unit) {
             return CheckOutcome::fail(error);
     const uint64_t memoryBefore = memoryInUse();
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
     for (int index = 0; index < kCycles; ++index)
         if (!cycle(unit, period, error))
             return CheckOutcome::fail("cycle " + std::to_string(index + 1) + ": " + error);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    // The wall time of a cycle moves with whatever else the machine runs; the processor time
+    // the process spent on it far less.
+    const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     const double cycleBytes = perCycle(memoryBefore, memoryInUse());
     const int liveViews = liveBundleViews(unit.bundleBinary());
     const std::vector<BundleTimer> timersLeft = unit.bundleTimers();
@@ -100,25 +106,24 @@ CheckOutcome checkCycles(CheckedUnit &unit) {
     for (int index = 0; index < kCycles; ++index)
         bareNib.load();
     const double nibBytes = perCycle(memoryBeforeNibs, memoryInUse());
-    const double bundleBytes = cycleBytes - nibBytes;
 
     CheckOutcome outcome;
     outcome.figures = {{"cycles", kCycles},
                        {"seconds_per_cycle", elapsed.count() / kCycles},
+                       {"cpu_seconds_per_cycle", cpuSeconds / kCycles},
                        {"memory", memoryInUseKind()},
                        {"bytes_per_cycle", cycleBytes},
+                       {"bytes_per_cycle_limit", kMostBytesPerCycle},
                        {"bytes_per_bare_nib_load", nibBytes},
-                       {"bundle_bytes_per_cycle", bundleBytes},
-                       {"bundle_bytes_per_cycle_limit", kMostBundleBytesPerCycle},
                        {"views_left", liveViews},
                        {"timers_left", timersLeft.size()}};
     char timing[64];
-    std::snprintf(timing, sizeof(timing), "%.3f ms", elapsed.count() * 1000.0 / kCycles);
+    std::snprintf(timing, sizeof(timing), "%.3f ms (%.3f ms of processor time)",
+                  elapsed.count() * 1000.0 / kCycles, cpuSeconds * 1000.0 / kCycles);
     const std::string costs = std::to_string(kCycles) + " cycles, " + timing + " and " +
-                              bytes(cycleBytes) + " " + memoryInUseKind() +
-                              " per cycle (a bare nib load: " + bytes(nibBytes) +
-                              "; the bundle's share: " + bytes(bundleBytes) + ", at most " +
-                              bytes(kMostBundleBytesPerCycle) + ")";
+                              bytes(cycleBytes) + " " + memoryInUseKind() + " per cycle, at most " +
+                              bytes(kMostBytesPerCycle) + " (a bare .xib load: " + bytes(nibBytes) +
+                              ")";
     if (liveViews > 0)
         outcome.detail = std::to_string(liveViews) +
                          " view(s) of the bundle's classes alive "
@@ -127,8 +132,12 @@ CheckOutcome checkCycles(CheckedUnit &unit) {
     else if (!timersLeft.empty())
         outcome.detail = std::to_string(timersLeft.size()) + " timer(s) of the bundle left (" +
                          describeTimers(timersLeft) + "); " + costs;
-    else if (bundleBytes > kMostBundleBytesPerCycle)
-        outcome.detail = "the bundle keeps too much: " + costs;
+    else if (cycleBytes > kMostBytesPerCycle)
+        outcome.detail = "a cycle keeps too much: " + costs +
+                         (cycleBytes >= nibBytes / 2 ? "; a nib shipped as a .xib keeps about "
+                                                       "the bare load's figure per view: "
+                                                       "ship it compiled"
+                                                     : "");
     else {
         outcome.passed = true;
         outcome.detail = "no view or timer of the bundle left; " + costs;

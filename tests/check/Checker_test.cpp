@@ -47,9 +47,11 @@ TEST(CheckerTest, TheShippedBundleAndTheDemoPassEveryCheck) {
     EXPECT_EQ(figures["cycles"], 1000);
     EXPECT_EQ(figures["views_left"], 0);
     EXPECT_EQ(figures["timers_left"], 0);
-    EXPECT_LE(figures["bundle_bytes_per_cycle"].get<double>(),
-              figures["bundle_bytes_per_cycle_limit"].get<double>());
-    EXPECT_GT(figures["bytes_per_bare_nib_load"].get<double>(), 0);
+    EXPECT_LE(figures["bytes_per_cycle"].get<double>(),
+              figures["bytes_per_cycle_limit"].get<double>());
+    EXPECT_GT(figures["bytes_per_bare_nib_load"].get<double>(),
+              figures["bytes_per_cycle_limit"].get<double>())
+        << "the comparison shows what a nib shipped as a .xib would keep";
 }
 
 // The fixture's sound build passes everything, so what fails below is the fault alone; and
@@ -98,8 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Fault{"FaultyRefitEveryTick", "host-resize", "fights the host's layout"},
                       Fault{"FaultyCrashWithoutUnit", "outlives-unit", "killed by SIG"},
                       Fault{"FaultyCrashWithoutUnit", "late-pool", "killed by SIG"},
-                      Fault{"FaultyLeaksItself", "cycles",
-                            "view(s) of the bundle's classes alive"}),
+                      Fault{"FaultyLeaksItself", "cycles", "view(s) of the bundle's classes alive"},
+                      Fault{"FaultyKeepsMemory", "cycles", "a cycle keeps too much"}),
     [](const ::testing::TestParamInfo<Fault>& info) {
         std::string name = std::string(info.param.component) + "_" + info.param.check;
         std::erase(name, '-');

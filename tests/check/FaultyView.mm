@@ -8,7 +8,10 @@
 
 #include "AEffGUIEditor.h"
 
+#include <cstring>
+#include <memory>
 #include <unistd.h>
+#include <vector>
 
 #define FAULT_NONE 0
 #define FAULT_PUMP_OUTLIVES_VIEW 1
@@ -17,6 +20,7 @@
 #define FAULT_CRASH_WITHOUT_UNIT 4
 #define FAULT_LEAKS_ITSELF 5
 #define FAULT_HANGS_IN_TICK 6
+#define FAULT_KEEPS_MEMORY 7
 
 namespace {
 
@@ -90,6 +94,12 @@ static void pumpCallout(CFRunLoopTimerRef, void *info) {
 #if FAULTY_VIEW_FAULT == FAULT_LEAKS_ITSELF
     // Holds itself for as long as the editor is open, and forgets to let go.
     [self retain];
+#elif FAULTY_VIEW_FAULT == FAULT_KEEPS_MEMORY
+    // Keeps a buffer per view where it can still reach it (a cache that is never trimmed):
+    // no leak the leak checker sees, and the view itself goes.
+    static std::vector<std::unique_ptr<char[]>> kept;
+    kept.emplace_back(new char[4096]);
+    std::memset(kept.back().get(), 1, 4096);
 #endif
     if (AEffGUIEditor *editor = editorOf(unit))
         openEditor(editor, self);

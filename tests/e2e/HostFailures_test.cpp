@@ -130,13 +130,13 @@ TEST(HostFailureTest, BrokenViewBundleEndsWithTheHostsLine) {
         const char* message;
     };
     const Case cases[] = {
-        {"no nib", "Resources/AUWrapCocoaView.xib", "answered no view to request 1 of 2"},
+        {"no nib", "Resources/AUWrapCocoaView.gorm", "answered no view to request 1 of 2"},
         {"no executable", "AUWrapCocoaView", "cannot load view bundle"},
     };
     for (const Case& c : cases) {
         ScratchFolder scratch;
         const fs::path component = demoBesideBundle(
-            scratch, [&](const fs::path& bundle) { fs::remove(bundle / c.removed); });
+            scratch, [&](const fs::path& bundle) { fs::remove_all(bundle / c.removed); });
         const HostRun run =
             runHost({"--manual-clock", "--views", "2", "--component", component.string()});
         EXPECT_EQ(run.exitCode, 1) << c.name;

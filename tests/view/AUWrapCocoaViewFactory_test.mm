@@ -1,13 +1,16 @@
-// The factory loads "AUWrapCocoaView.xib" from the resources of the bundle that holds its
+// The factory loads the nib "AUWrapCocoaView" from the resources of the bundle that holds its
 // class: for this program, the main bundle, which GNUstep puts at Resources/<program> beside
-// the program. Each test writes the nib it needs there, so the tests of this program run one
-// at a time. (The build lays an empty nib there first: GNUstep's NSBundle lists a resource
-// folder once, and would not see a file that appeared later.)
+// the program. Each test compiles the nib it needs there, as the build compiles the bundle's
+// (or copies the bundle's own), so the tests of this program run one at a time. (The build
+// makes the nib's folder there first: GNUstep's NSBundle lists a resource folder once, and
+// would not see a nib that appeared later.)
 #import "FakeAudioUnit.h"
 #import "RecordingView.h"
 
 #import <AUWrapCocoaViewFactory.h>
+#include <ArchivedInterface.h>
 #include <ManualClockTest.h>
+#include <XibReader.h>
 
 #include <objc/runtime.h>
 
@@ -61,8 +64,7 @@ namespace {
 
 const double k65ms = 0.0650000050663948;
 
-// The three placeholders as the bundle's own nib has them (the application's unlabelled, see
-// cmake/headless-xib.cmake), then `objects`.
+// The three placeholders as the bundle's own document has them, then `objects`.
 std::string nibWith(const std::string &objects, const std::string &connections) {
     return R"(<?xml version="1.0" encoding="UTF-8"?>
 <document type="com.apple.InterfaceBuilder3.Cocoa.XIB" version="3.0">
@@ -110,8 +112,8 @@ class FactoryTest : public ManualClockTest {
     void SetUp() override {
         ManualClockTest::SetUp();
         pool = [[NSAutoreleasePool alloc] init];
-        nibPath = std::filesystem::path([[[NSBundle mainBundle] resourcePath] UTF8String]) /
-                  "AUWrapCocoaView.xib";
+        nibFolder = std::filesystem::path([[[NSBundle mainBundle] resourcePath] UTF8String]) /
+                    "AUWrapCocoaView.gorm";
         factory = [[AUWrapCocoaViewFactory alloc] init];
         writeNib(nibWith(kRecordingView, kOutlet));
     }
@@ -121,7 +123,17 @@ class FactoryTest : public ManualClockTest {
         ManualClockTest::TearDown();
     }
 
-    void writeNib(const std::string &text) { std::ofstream(nibPath) << text; }
+    // Compiles an interface document into the nib the factory loads.
+    void writeNib(const std::string &xib) {
+        InterfaceDocument document;
+        std::string error;
+        ASSERT_TRUE(readXib(xib, document, error)) << error;
+        writeCompiledNib(archiveInterface(document));
+    }
+    void writeCompiledNib(const std::string &archive) {
+        std::string error;
+        ASSERT_TRUE(writeArchivedInterface(nibFolder, archive, error)) << error;
+    }
 
     NSView *request() {
         return [factory uiViewForAudioUnit:au.handle() withSize:NSMakeSize(100, 100)];
@@ -129,7 +141,7 @@ class FactoryTest : public ManualClockTest {
 
     NSAutoreleasePool *pool = nil;
     AUWrapCocoaViewFactory *factory = nil;
-    std::filesystem::path nibPath;
+    std::filesystem::path nibFolder;
     FakeAudioUnit au;
 };
 
@@ -142,9 +154,10 @@ TEST_F(FactoryTest, DescribesItself) {
     EXPECT_TRUE([AUWrapCocoaViewFactory conformsToProtocol:objc_getProtocol("AUCocoaUIBase")]);
 }
 
-// However many references the loader leaves on the view (one when it counts the view as a
-// top-level object; none when the nib lacks a placeholder and GNUstep takes the view for the
-// third), the host gets the view with one reference, autoreleased, and nothing is lost.
+// The host gets the view with one reference, autoreleased, and nothing is lost. GNUstep's XML
+// loader took the first three objects of a document for its placeholders, whatever they were,
+// and left no reference on a view it took for one; compiled, a document without the
+// application placeholder makes the same view with the same references.
 TEST_F(FactoryTest, HandsOverAnAttachedViewWithOneReferenceAutoreleased) {
     const std::string withoutApplicationPlaceholder = [] {
         std::string nib = nibWith(kRecordingView, kOutlet);
@@ -195,36 +208,59 @@ TEST_F(FactoryTest, EveryRequestMakesAViewWithItsOwnPump) {
 
 // What AppKit makes of a nib it cannot fully honour differs: GNUstep fails the load of a nib
 // naming an unknown class, where Apple's AppKit logs, puts a plain NSView in its place and
-// answers YES; both readings are here (the plain NSView stands for Apple's). Whatever the
-// outlet ends up holding, anything but an AUWrapCocoaView gives nil and is sent nothing.
+// answers YES; both readings are here (the plain NSView stands for Apple's). A nib damaged
+// after the build (cut short, overwritten) or gone fails the load. Whatever the outlet ends
+// up holding, anything but an AUWrapCocoaView gives nil and is sent nothing.
 TEST_F(FactoryTest, NibsThatGiveNoViewAnswerNilAndLeaveNothingBehind) {
+    const std::string sound = [] {
+        InterfaceDocument document;
+        std::string error;
+        readXib(nibWith(kRecordingView, kOutlet), document, error);
+        return archiveInterface(document);
+    }();
+    enum class Kind { Missing, Document, Archive };
     struct Case {
         const char *what;
-        std::string nib; // empty: no nib at all
-        // GNUstep GUI gives up on such a nib halfway, by an exception inside its loader,
-        // and loses what it had read and decoded so far (the file's data, the objects made:
-        // under 1 KB), with nothing of its own named on the stacks. The leak checker looks
-        // away for that one request.
+        Kind kind;
+        std::string content; // the document to compile, or the archive's bytes
+        // GNUstep GUI gives up on such a nib halfway, by an exception inside its loader, and
+        // loses what it had decoded so far (the archive's records: under 1 KB), with nothing
+        // of its own named on the stacks. The leak checker looks away for that one request.
         bool gnustepGivesUpHalfway = false;
+        // What it loses includes the view when the view's record came before the end: made,
+        // never attached, never freed.
+        int viewsGNUstepLoses = 0;
     };
     const Case cases[] = {
-        {"missing", ""},
-        {"malformed", "<document><objects><customView id=", true},
-        {"unknown class", nibWith(viewOf(R"(customClass="NoSuchViewClass")"), kOutlet), true},
-        {"unknown outlet",
+        {"missing", Kind::Missing, ""},
+        {"empty", Kind::Archive, ""},
+        {"not an archive", Kind::Archive, "<document><objects><customView id="},
+        {"cut short before the view", Kind::Archive, sound.substr(0, 64)},
+        {"cut short after the view", Kind::Archive, sound.substr(0, sound.size() - 8), true, 1},
+        {"unknown class", Kind::Document,
+         nibWith(viewOf(R"(customClass="NoSuchViewClass")"), kOutlet), true},
+        {"unknown outlet", Kind::Document,
          nibWith(kRecordingView,
                  R"(<outlet property="noSuchOutlet" destination="view-1" id="o-1"/>)")},
-        {"outlet not connected", nibWith(kRecordingView, "")},
-        {"outlet to a plain NSView", nibWith(viewOf(""), kOutlet)},
-        {"outlet to a view of another class",
+        {"outlet not connected", Kind::Document, nibWith(kRecordingView, "")},
+        {"outlet to a plain NSView", Kind::Document, nibWith(viewOf(""), kOutlet)},
+        {"outlet to a view of another class", Kind::Document,
          nibWith(viewOf(R"(customClass="StrangerView")"), kOutlet)},
     };
     for (const Case &testCase : cases) {
         SCOPED_TRACE(testCase.what);
-        if (testCase.nib.empty())
-            std::filesystem::remove(nibPath);
-        else
-            writeNib(testCase.nib);
+        switch (testCase.kind) {
+        case Kind::Missing:
+            std::filesystem::remove_all(nibFolder);
+            break;
+        case Kind::Document:
+            writeNib(testCase.content);
+            break;
+        case Kind::Archive:
+            writeCompiledNib(testCase.content);
+            break;
+        }
+        const int viewsBefore = [RecordingView liveCount];
         std::optional<LeakCheckerLooksAway> unwatched;
         if (testCase.gnustepGivesUpHalfway)
             unwatched.emplace();
@@ -232,7 +268,7 @@ TEST_F(FactoryTest, NibsThatGiveNoViewAnswerNilAndLeaveNothingBehind) {
         EXPECT_EQ(request(), nil);
         [requestPool drain];
         unwatched.reset();
-        EXPECT_EQ([RecordingView liveCount], 0);
+        EXPECT_EQ([RecordingView liveCount], viewsBefore + testCase.viewsGNUstepLoses);
         EXPECT_EQ([StrangerView liveCount], 0);
         EXPECT_EQ([StrangerView setAUCount], 0);
         EXPECT_TRUE(au.editor.calls.empty());
@@ -246,8 +282,8 @@ class ViewInASuperviewTest : public FactoryTest {
   protected:
     void SetUp() override {
         FactoryTest::SetUp();
-        std::ifstream shipped(SHIPPED_NIB);
-        writeNib(std::string(std::istreambuf_iterator<char>(shipped), {}));
+        std::ifstream shipped(SHIPPED_NIB, std::ios::binary);
+        writeCompiledNib(std::string(std::istreambuf_iterator<char>(shipped), {}));
         contentView = [[NSView alloc] initWithFrame:NSMakeRect(0, 0, 400, 300)];
     }
     void TearDown() override {
