@@ -8,14 +8,23 @@
 //       firing (ours skips grid points it was too late for), by a whole period each time.
 //   phase error: the same for the last firing of the run.
 //
-// The floor is a bare loop of clock_nanosleep(TIMER_ABSTIME) to start + k x 10 ms: what
-// the kernel alone delivers on this machine. Percentiles are of one run; the median of the
-// repetitions is reported for each.
+// The floor is a bare loop that waits on a timerfd armed for start + k x 10 ms on
+// CLOCK_MONOTONIC with TFD_TIMER_ABSTIME: the closest the kernel wakes a thread to a point
+// it was asked for on this machine, with no spinning and with the process's timer slack
+// left as it is. A timerfd's expiry is exact, while every sleep that takes a timeout
+// (clock_nanosleep, nanosleep, poll, ppoll, epoll_wait) may be deferred by the thread's
+// timer slack (50 us for a thread of normal priority unless the process changes it): a
+// clock_nanosleep loop is no floor.
+// Percentiles are of one run; the median of the repetitions is reported for each.
 #include "Clocks.h"
 #include "Families.h"
 #include "Row.h"
 
+#include <sys/timerfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <string>
 #include <utility>
@@ -82,19 +91,36 @@ Figures loopOnce(TimerLoopMaker make, double seconds) {
     return figuresOf(run.firings, start);
 }
 
+/// Blocks until the monotonic clock reaches `due` (nanoseconds); returns false when the
+/// wait could not be set up.
+bool waitOnTimerfd(int timer, int64_t due) {
+    itimerspec expiry{};
+    expiry.it_value = {static_cast<time_t>(due / 1'000'000'000),
+                       static_cast<long>(due % 1'000'000'000)};
+    if (timerfd_settime(timer, TFD_TIMER_ABSTIME, &expiry, nullptr) != 0)
+        return false;
+    uint64_t expirations = 0;
+    while (read(timer, &expirations, sizeof expirations) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
 Figures floorOnce(double seconds) {
     std::vector<Firing> firings;
+    const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
     const int64_t start = monotonicNs();
     const auto count = static_cast<int64_t>(seconds * 1e9 / kPeriodNs);
     firings.reserve(static_cast<size_t>(count));
-    for (int64_t k = 1; k <= count; ++k) {
+    for (int64_t k = 1; timer >= 0 && k <= count; ++k) {
         const int64_t due = start + k * kPeriodNs;
-        const timespec until = {static_cast<time_t>(due / 1'000'000'000),
-                                static_cast<long>(due % 1'000'000'000)};
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) != 0) {
-        }
+        if (!waitOnTimerfd(timer, due))
+            break;
         firings.push_back({monotonicNs(), due});
     }
+    if (timer >= 0)
+        close(timer);
     return figuresOf(firings, start);
 }
 
@@ -141,10 +167,10 @@ void measureLateness(const RunSettings& settings) {
             runs.push_back(loopOnce(compared.make, seconds));
         emitFigures(compared.library, compared.ours ? Role::Ours : Role::Peer, runs, size);
     }
-    if (!beginCase(settings, "10 ms timer: clock_nanosleep"))
+    if (!beginCase(settings, "10 ms timer: timerfd"))
         return;
     std::vector<Figures> runs;
     for (int repetition = 0; repetition < settings.repetitions; ++repetition)
         runs.push_back(floorOnce(seconds));
-    emitFigures("clock_nanosleep", Role::Floor, runs, size);
+    emitFigures("timerfd", Role::Floor, runs, size);
 }
