@@ -2,11 +2,11 @@
 // the view bundle's shared timer ticks.
 #pragma once
 
-#include "AEffGUIEditor.h"
+#include <AUWrap/AEffGUIEditor.h>
 #include "DemoEditor.h"
 #include "DemoEffectMonitor.h"
-#include "PlugBase.h"
-#include "SharedTimerLink.h"
+#include <AUWrap/PlugBase.h>
+#include <AUWrap/SharedTimer.h>
 
 #include <string>
 
@@ -25,6 +25,6 @@ public:
 
 private:
     DemoEffectMonitor monitor;
-    SharedTimerLink sharedTimer;
+    auwrap::SharedTimer sharedTimer;
     DemoEditor editor;
 };

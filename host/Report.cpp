@@ -1,6 +1,6 @@
 #include "Report.h"
 
-#include "DemoEffectMonitor.h"
+#include <AUWrap/EditorMonitor.h>
 #include "JsonNumber.h"
 
 #include <cstdio>
@@ -97,6 +97,6 @@ std::string reportText(const RunReport& report) {
     line(out, "view_frames", frames);
     if (editor == nullptr)
         out << "note: the component offers no editor monitor (property "
-            << kDemoEffectMonitorProperty << "), so its editor's counters are unknown\n";
+            << kAUWrapEditorMonitorProperty << "), so its editor's counters are unknown\n";
     return out.str();
 }

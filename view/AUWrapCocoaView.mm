@@ -1,6 +1,6 @@
 #import "AUWrapCocoaView.h"
 
-#include "AEffGUIEditor.h"
+#include <AUWrap/AEffGUIEditor.h>
 #include "crect.h"
 #include "cvstguitimer.h"
 

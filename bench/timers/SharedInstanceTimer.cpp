@@ -11,7 +11,7 @@
 
 #include <AUWrapPlatform/ManualClock.h>
 #include <CoreFoundation/CoreFoundation.h>
-#include <GlobalTimer.h>
+#include <AUWrap/GlobalTimer.h>
 
 namespace {
 

@@ -1,7 +1,7 @@
 // One instance of the built demo component, loaded the way a host loads it.
 #pragma once
 
-#include "AEffGUIEditor.h"
+#include <AUWrap/AEffGUIEditor.h>
 #include "DemoEffectMonitor.h"
 
 #include <AUWrapPlatform/ComponentBundle.h>
