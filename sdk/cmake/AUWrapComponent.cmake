@@ -15,7 +15,7 @@
 # named <target>.check.<name>, and <target>.screenshot, which draws the view and fails on a
 # picture of a single colour. A check that cannot tell (editor-contract, for a component
 # without the SDK's plumbing) is reported as skipped, never as passed.
-set(AUWRAP_COMPONENT_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(AUWRAP_COMPONENT_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR} CACHE INTERNAL "")
 
 function(_auwrap_check_code what value)
     string(LENGTH "${value}" length)
