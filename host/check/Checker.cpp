@@ -3,6 +3,7 @@
 #include "CheckCatalog.h"
 #include "CheckResults.h"
 #include "ChildProcess.h"
+#include "ElfSymbols.h"
 
 #include <cxxabi.h>
 #include <signal.h>
@@ -15,7 +16,8 @@
 
 namespace {
 
-constexpr size_t kMostQuotedBytes = 200;
+// Enough for a crash line: the function and the full path of its binary.
+constexpr size_t kMostQuotedBytes = 320;
 
 std::string secondsText(double seconds) {
     char text[32];
@@ -56,6 +58,27 @@ std::string tellingLine(const std::string& err) {
     return last;
 }
 
+// The crash handler names only what the binary exports; the rest it gives as an offset
+// into the binary, which the binary's own symbol table names here, outside the handler.
+std::string withUnexportedFunctionNamed(std::string line) {
+    const std::string unnamed = "an unnamed function at +0x";
+    const size_t start = line.find(unnamed);
+    if (start == std::string::npos)
+        return line;
+    const size_t digits = start + unnamed.size();
+    const size_t open = line.find(" (", digits);
+    const size_t close = line.find(')', open);
+    if (open == std::string::npos || close == std::string::npos)
+        return line;
+    const std::string binary = line.substr(open + 2, close - open - 2);
+    const std::string symbol =
+        functionAtOffset(binary, std::strtoull(line.c_str() + digits, nullptr, 16));
+    if (!symbol.empty())
+        line.replace(start, open - start, symbol + " at +0x" +
+                                              line.substr(digits, open - digits));
+    return line;
+}
+
 // The crash line names the faulting function by its symbol; people read C++ names.
 std::string demangled(std::string line) {
     const size_t start = line.find(" _Z");
@@ -85,7 +108,7 @@ std::string sanitizerFrame(const std::string& err) {
 }
 
 std::string withTellingLine(std::string what, const std::string& err) {
-    std::string line = demangled(tellingLine(err));
+    std::string line = demangled(withUnexportedFunctionNamed(tellingLine(err)));
     if (line.find("ERROR: ") != std::string::npos)
         if (const std::string frame = sanitizerFrame(err); !frame.empty())
             line += " in " + frame;

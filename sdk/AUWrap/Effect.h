@@ -12,7 +12,9 @@
 #include <AUWrap/AEffGUIEditor.h>
 #include <AUWrap/EditorMonitor.h>
 #include <AUWrap/PlugBase.h>
+#include <AUWrap/PropertyAnswer.h>
 #include <AUWrap/SharedTimer.h>
+#include <AUWrap/ViewBundle.h>
 
 #include <AudioUnit/AudioUnit.h>
 
