@@ -1,6 +1,7 @@
 #include "DemoEditor.h"
 
 #include "DemoEffectEvents.h"
+
 #include <AUWrap/SharedTimer.h>
 
 namespace {

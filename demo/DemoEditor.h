@@ -3,9 +3,10 @@
 // panel with its name, its size and its count of idles.
 #pragma once
 
-#include <AUWrap/AEffGUIEditor.h>
 #include "DemoEffectMonitor.h"
 #include "EditorPanel.h"
+
+#include <AUWrap/AEffGUIEditor.h>
 
 #include <deque>
 #include <memory>

@@ -46,7 +46,8 @@ OSStatus getProperty(void* self, AudioUnitPropertyID id, AudioUnitScope scope,
 
     switch (id) {
     case kEditorProperty:
-        return auwrap::answerProperty(static_cast<AUPlugInObject*>(&instance->plugIn), outData, ioDataSize);
+        return auwrap::answerProperty(static_cast<AUPlugInObject*>(&instance->plugIn), outData,
+                                      ioDataSize);
     case kAudioUnitProperty_CocoaUI:
         return auwrap::answerCocoaView(instance->viewBundle, outData, ioDataSize);
     default:

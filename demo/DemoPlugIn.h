@@ -2,9 +2,10 @@
 // the view bundle's shared timer ticks.
 #pragma once
 
-#include <AUWrap/AEffGUIEditor.h>
 #include "DemoEditor.h"
 #include "DemoEffectMonitor.h"
+
+#include <AUWrap/AEffGUIEditor.h>
 #include <AUWrap/PlugBase.h>
 #include <AUWrap/SharedTimer.h>
 

@@ -3,8 +3,8 @@
 AUWrapEditorMonitor* findEditorMonitor(AudioUnit unit) {
     AUWrapEditorMonitor* monitor = nullptr;
     UInt32 size = sizeof(monitor);
-    if (AudioUnitGetProperty(unit, kAUWrapEditorMonitorProperty, kAudioUnitScope_Global, 0, &monitor,
-                             &size) != noErr ||
+    if (AudioUnitGetProperty(unit, kAUWrapEditorMonitorProperty, kAudioUnitScope_Global, 0,
+                             &monitor, &size) != noErr ||
         size != sizeof(monitor) || monitor == nullptr)
         return nullptr;
     // A monitor of another layout would be misread field by field.

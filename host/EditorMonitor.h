@@ -2,8 +2,9 @@
 // with the SDK).
 #pragma once
 
-#include <AUWrap/EditorMonitor.h>
 #include "Report.h"
+
+#include <AUWrap/EditorMonitor.h>
 
 #include <AudioUnit/AudioUnit.h>
 

@@ -1,7 +1,8 @@
 #include "Report.h"
 
-#include <AUWrap/EditorMonitor.h>
 #include "JsonNumber.h"
+
+#include <AUWrap/EditorMonitor.h>
 
 #include <cstdio>
 #include <sstream>

@@ -3,8 +3,9 @@
 // component hands out its monitor.
 #pragma once
 
-#include <AUWrap/EditorMonitor.h>
 #include "Report.h"
+
+#include <AUWrap/EditorMonitor.h>
 
 #include <CoreFoundation/CoreFoundation.h>
 
@@ -56,7 +57,8 @@ public:
     void frameChanged(const void* view, const Box& frame);
 
 private:
-    static void editorEvent(void* context, AUWrapEditorEvent event, const AUWrapEditorMonitor* monitor);
+    static void editorEvent(void* context, AUWrapEditorEvent event,
+                            const AUWrapEditorMonitor* monitor);
     void record(TimelineEventKind kind, const void* view, const Box& rect);
 
     TimelineSink* sink;

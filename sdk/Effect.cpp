@@ -1,7 +1,7 @@
 #include "AUWrap/Effect.h"
 
-#include "AUWrap/ViewBundle.h"
 #include "AUWrap/PropertyAnswer.h"
+#include "AUWrap/ViewBundle.h"
 
 #include <memory>
 #include <utility>
@@ -9,9 +9,18 @@
 namespace auwrap {
 
 Effect::Effect()
-    : viewBundle(viewBundleInResources()),
-      monitor{kAUWrapEditorMonitorMagic, sizeof(AUWrapEditorMonitor), 0, 0, 0, 0, 0,
-              {0, 0, 0, 0}, nullptr, false, nullptr, nullptr},
+    : viewBundle(viewBundleInResources()), monitor{kAUWrapEditorMonitorMagic,
+                                                   sizeof(AUWrapEditorMonitor),
+                                                   0,
+                                                   0,
+                                                   0,
+                                                   0,
+                                                   0,
+                                                   {0, 0, 0, 0},
+                                                   nullptr,
+                                                   false,
+                                                   nullptr,
+                                                   nullptr},
       watched(*this), sharedTimer(*this, viewBundle) {}
 
 // The timer is left here, before the effect is gone, whatever the editor did.
@@ -106,8 +115,7 @@ void WatchedEditor::idle() {
 }
 
 void WatchedEditor::publishRect(const ERect& rect) {
-    const AUWrapEditorRect now{rect.left, rect.top, rect.right - rect.left,
-                               rect.bottom - rect.top};
+    const AUWrapEditorRect now{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
     AUWrapEditorRect& known = effect.monitor.editorRect;
     if (now.x == known.x && now.y == known.y && now.width == known.width &&
         now.height == known.height)

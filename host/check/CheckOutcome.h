@@ -17,8 +17,12 @@ struct CheckOutcome {
     /// Measurements worth a machine's attention (the cycles check's costs); may be empty.
     nlohmann::ordered_json figures = nlohmann::ordered_json::object();
 
-    static CheckOutcome pass(std::string detail) { return {true, false, false, std::move(detail), {}}; }
-    static CheckOutcome fail(std::string detail) { return {false, false, false, std::move(detail), {}}; }
+    static CheckOutcome pass(std::string detail) {
+        return {true, false, false, std::move(detail), {}};
+    }
+    static CheckOutcome fail(std::string detail) {
+        return {false, false, false, std::move(detail), {}};
+    }
     static CheckOutcome undecided(std::string detail) {
         return {false, true, false, "cannot tell: " + std::move(detail), {}};
     }

@@ -74,8 +74,7 @@ std::string withUnexportedFunctionNamed(std::string line) {
     const std::string symbol =
         functionAtOffset(binary, std::strtoull(line.c_str() + digits, nullptr, 16));
     if (!symbol.empty())
-        line.replace(start, open - start, symbol + " at +0x" +
-                                              line.substr(digits, open - digits));
+        line.replace(start, open - start, symbol + " at +0x" + line.substr(digits, open - digits));
     return line;
 }
 
@@ -136,8 +135,8 @@ bool readOutcome(const std::string& out, CheckResult& result, bool& unregistered
 }
 
 // `unregistered` tells that the check's process could not register the component.
-CheckResult runOneCheck(const std::string& name, const std::string& componentPath,
-                        double timeLimit, bool& unregistered) {
+CheckResult runOneCheck(const std::string& name, const std::string& componentPath, double timeLimit,
+                        bool& unregistered) {
     CheckResult result;
     result.name = name;
     const ChildEnd end =
@@ -160,8 +159,7 @@ CheckResult runOneCheck(const std::string& name, const std::string& componentPat
     case ChildEnd::Way::signalled:
         result.passed = false;
         result.detail = withTellingLine(
-            (told ? "after its result, killed by " : "killed by ") + signalName(end.code),
-            end.err);
+            (told ? "after its result, killed by " : "killed by ") + signalName(end.code), end.err);
         break;
     case ChildEnd::Way::exited:
         if (!told) {

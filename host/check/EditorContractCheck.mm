@@ -79,8 +79,8 @@ CheckOutcome checkEditorContract(CheckedUnit &unit) {
     unit.releaseView(view);
     const uint64_t closes = monitor->closeCalls - closesBefore;
     if (closes != 1)
-        return CheckOutcome::fail("when the view went the editor was closed " +
-                                  countText(closes) + ", not once");
+        return CheckOutcome::fail("when the view went the editor was closed " + countText(closes) +
+                                  ", not once");
     const uint64_t idlesAtRelease = monitor->idleCalls;
     unit.run(settle);
     if (monitor->idleCalls != idlesAtRelease)

@@ -88,8 +88,8 @@ AudioComponentPlugInInterface* makeInstance(Effect* (*make)()) noexcept;
 
 /// Defines the component's factory function, the one symbol it exports, under the name
 /// given to auwrap_add_component(... FACTORY name).
-#define AUWRAP_EFFECT_FACTORY(factoryName, EffectClass)                                         \
-    extern "C" __attribute__((visibility("default"))) AudioComponentPlugInInterface*            \
-    factoryName(const AudioComponentDescription*) {                                              \
-        return ::auwrap::makeInstance([]() -> ::auwrap::Effect* { return new EffectClass(); }); \
+#define AUWRAP_EFFECT_FACTORY(factoryName, EffectClass)                                            \
+    extern "C" __attribute__((visibility("default"))) AudioComponentPlugInInterface* factoryName(  \
+        const AudioComponentDescription*) {                                                        \
+        return ::auwrap::makeInstance([]() -> ::auwrap::Effect* { return new EffectClass(); });    \
     }

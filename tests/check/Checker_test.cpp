@@ -15,8 +15,8 @@
 namespace {
 
 const std::set<std::string> kEveryCheck = {
-    "attach-release", "two-views",          "outlives-unit", "late-pool",      "tracking-mode",
-    "host-resize",    "nested-run",         "request-in-callout", "cycles", "editor-contract"};
+    "attach-release", "two-views",  "outlives-unit",      "late-pool", "tracking-mode",
+    "host-resize",    "nested-run", "request-in-callout", "cycles",    "editor-contract"};
 
 std::string fixture(const std::string& name) {
     return std::string(CHECK_FIXTURES) + "/" + name + ".component";
@@ -141,8 +141,8 @@ TEST(CheckerTest, AComponentThatCannotBeRegisteredStopsTheCheckerOnce) {
     const HostRun run = runHost({"--check", "--component", CHECK_FIXTURES});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.out.empty()) << run.out;
-    EXPECT_EQ(run.err.rfind("auwrap-host: cannot register component " + std::string(CHECK_FIXTURES) +
-                                ": ",
+    EXPECT_EQ(run.err.rfind("auwrap-host: cannot register component " +
+                                std::string(CHECK_FIXTURES) + ": ",
                             0),
               0u)
         << run.err;

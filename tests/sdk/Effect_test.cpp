@@ -145,8 +145,8 @@ TEST_F(EffectTest, AnswersTheViewBundleInTheComponentsResources) {
     EXPECT_EQ(std::string(path), auwrap::viewBundleInResources());
     EXPECT_NE(std::string(path).find("/Resources/AUWrapCocoaView.bundle"), std::string::npos);
     char name[64] = "";
-    ASSERT_TRUE(CFStringGetCString(info.mCocoaAUViewClass[0], name, sizeof(name),
-                                   kCFStringEncodingUTF8));
+    ASSERT_TRUE(
+        CFStringGetCString(info.mCocoaAUViewClass[0], name, sizeof(name), kCFStringEncodingUTF8));
     EXPECT_STREQ(name, "AUWrapCocoaViewFactory");
     CFRelease(info.mCocoaAUViewBundleLocation);
     CFRelease(info.mCocoaAUViewClass[0]);
