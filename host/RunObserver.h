@@ -1,5 +1,5 @@
 // What the host sees while the views are up: every frame change of a view, as Cocoa code
-// sees it (NSViewFrameDidChangeNotification), and the demo editor's own events when the
+// sees it (NSViewFrameDidChangeNotification), and the editor's events when the
 // component hands out its monitor.
 #pragma once
 
