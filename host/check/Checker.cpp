@@ -93,7 +93,7 @@ std::string demangled(std::string line) {
     return line;
 }
 
-// A sanitizer's report names the faulting frame a few lines below its first: "#0 0x... in
+// A sanitizer's report names the faulting frame a few lines below its first line: "#0 0x... in
 // FUNCTION FILE".
 std::string sanitizerFrame(const std::string& err) {
     std::istringstream stream(err);
@@ -108,7 +108,8 @@ std::string sanitizerFrame(const std::string& err) {
 
 std::string withTellingLine(std::string what, const std::string& err) {
     std::string line = demangled(withUnexportedFunctionNamed(tellingLine(err)));
-    if (line.find("ERROR: ") != std::string::npos)
+    if (line.find("ERROR: ") != std::string::npos ||
+        line.find("runtime error:") != std::string::npos)
         if (const std::string frame = sanitizerFrame(err); !frame.empty())
             line += " in " + frame;
     if (line.size() > kMostQuotedBytes)
