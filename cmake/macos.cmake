@@ -16,7 +16,7 @@ add_library(AUWrapCocoaView MODULE
     vstgui/cvstguitimer.cpp
     globaltimer/GlobalTimer.cpp
     ${nib})
-target_include_directories(AUWrapCocoaView PRIVATE view vstgui globaltimer)
+target_include_directories(AUWrapCocoaView PRIVATE include view vstgui globaltimer)
 target_compile_options(AUWrapCocoaView PRIVATE -fno-objc-arc -Wall -Wextra)
 set_source_files_properties(${nib} PROPERTIES MACOSX_PACKAGE_LOCATION Resources)
 set_target_properties(AUWrapCocoaView PROPERTIES

@@ -1,7 +1,8 @@
 #include "DemoEditor.h"
 
 #include "DemoEffectEvents.h"
-#include "SharedTimerLink.h"
+
+#include <AUWrap/SharedTimer.h>
 
 namespace {
 
@@ -10,7 +11,7 @@ constexpr const char* kPlugInName = "DemoEffect";
 } // namespace
 
 DemoEditor::DemoEditor(void* owningPlugIn, DemoEffectMonitor& editorMonitor,
-                       SharedTimerLink& instanceTimer)
+                       auwrap::SharedTimer& instanceTimer)
     : plugIn(owningPlugIn), monitor(editorMonitor),
       sharedTimer(instanceTimer), rect{0, 0, kDemoEditorInitialHeight, kDemoEditorInitialWidth} {
     publishRect();

@@ -3,18 +3,21 @@
 // panel with its name, its size and its count of idles.
 #pragma once
 
-#include "AEffGUIEditor.h"
 #include "DemoEffectMonitor.h"
 #include "EditorPanel.h"
+
+#include <AUWrap/AEffGUIEditor.h>
 
 #include <deque>
 #include <memory>
 
-class SharedTimerLink;
+namespace auwrap {
+class SharedTimer;
+}
 
 class DemoEditor : public AEffGUIEditor {
 public:
-    DemoEditor(void* owningPlugIn, DemoEffectMonitor& monitor, SharedTimerLink& sharedTimer);
+    DemoEditor(void* owningPlugIn, DemoEffectMonitor& monitor, auwrap::SharedTimer& sharedTimer);
 
     void* getPlugIn() override { return plugIn; }
     bool getRect(ERect** rect) override;
@@ -34,7 +37,7 @@ private:
 
     void* plugIn;
     DemoEffectMonitor& monitor;
-    SharedTimerLink& sharedTimer;
+    auwrap::SharedTimer& sharedTimer;
     ERect rect;
     int openCount = 0;
     // Kept apart from the monitor's count, which the host can write to.

@@ -2,11 +2,11 @@
 // property, the Cocoa view property and the monitor property, and nothing else.
 #include "DemoEffectMonitor.h"
 #include "DemoPlugIn.h"
-#include "ViewBundleLocation.h"
 
+#include <AUWrap/PropertyAnswer.h>
+#include <AUWrap/ViewBundle.h>
 #include <AudioUnit/AudioUnit.h>
 
-#include <cstring>
 #include <string>
 
 namespace {
@@ -33,30 +33,6 @@ OSStatus close(void* self) {
     return noErr;
 }
 
-// Writes `value` when the caller made room for it; a short buffer is left untouched.
-template <typename Value> OSStatus answer(const Value& value, void* outData, UInt32* ioDataSize) {
-    if (*ioDataSize < sizeof(Value))
-        return kAudioUnitErr_InvalidParameter;
-    std::memcpy(outData, &value, sizeof(Value));
-    *ioDataSize = sizeof(Value);
-    return noErr;
-}
-
-// The caller owns both references it receives, so each answer makes its own.
-OSStatus answerCocoaView(const DemoInstance& instance, void* outData, UInt32* ioDataSize) {
-    if (*ioDataSize < sizeof(AudioUnitCocoaViewInfo))
-        return kAudioUnitErr_InvalidParameter;
-    if (instance.viewBundle.empty())
-        return kAudioUnitErr_InvalidProperty;
-    CFURLRef location = CFURLCreateFromFileSystemRepresentation(
-        kCFAllocatorDefault, reinterpret_cast<const UInt8*>(instance.viewBundle.data()),
-        static_cast<CFIndex>(instance.viewBundle.size()), true);
-    if (location == nullptr)
-        return kAudioUnitErr_InvalidProperty;
-    CFStringRef factoryClass = static_cast<CFStringRef>(CFRetain(CFSTR("AUWrapCocoaViewFactory")));
-    return answer(AudioUnitCocoaViewInfo{location, {factoryClass}}, outData, ioDataSize);
-}
-
 OSStatus getProperty(void* self, AudioUnitPropertyID id, AudioUnitScope scope,
                      AudioUnitElement element, void* outData, UInt32* ioDataSize) {
     DemoInstance* const instance = instanceOf(self);
@@ -70,11 +46,12 @@ OSStatus getProperty(void* self, AudioUnitPropertyID id, AudioUnitScope scope,
 
     switch (id) {
     case kEditorProperty:
-        return answer(static_cast<AUPlugInObject*>(&instance->plugIn), outData, ioDataSize);
+        return auwrap::answerProperty(static_cast<AUPlugInObject*>(&instance->plugIn), outData,
+                                      ioDataSize);
     case kAudioUnitProperty_CocoaUI:
-        return answerCocoaView(*instance, outData, ioDataSize);
+        return auwrap::answerCocoaView(instance->viewBundle, outData, ioDataSize);
     default:
-        return answer(instance->plugIn.monitorAddress(), outData, ioDataSize);
+        return auwrap::answerProperty(instance->plugIn.monitorAddress(), outData, ioDataSize);
     }
 }
 
@@ -91,7 +68,7 @@ DemoEffectFactory(const AudioComponentDescription*) {
     // Nothing may be thrown into the host: an instance that cannot be made is simply none.
     try {
         const AudioComponentPlugInInterface methods{&open, &close, &lookup, nullptr};
-        return new DemoInstance(methods, viewBundlePathBesideComponent());
+        return new DemoInstance(methods, auwrap::viewBundleBesideComponent());
     } catch (...) {
         return nullptr;
     }

@@ -1,10 +1,9 @@
 #include "DemoPlugIn.h"
 
 #include "DemoEffectEvents.h"
-#include "ViewBundleLocation.h"
 
 DemoPlugIn::DemoPlugIn(const std::string& viewBundlePath)
-    : monitor{}, sharedTimer(*this, viewBundleExecutablePath(viewBundlePath)),
+    : monitor{}, sharedTimer(*this, viewBundlePath),
       editor(static_cast<AUPlugInObject*>(this), monitor, sharedTimer) {
     monitor.magic = kDemoEffectMonitorMagic;
     monitor.size = sizeof(DemoEffectMonitor);

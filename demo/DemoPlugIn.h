@@ -2,11 +2,12 @@
 // the view bundle's shared timer ticks.
 #pragma once
 
-#include "AEffGUIEditor.h"
 #include "DemoEditor.h"
 #include "DemoEffectMonitor.h"
-#include "PlugBase.h"
-#include "SharedTimerLink.h"
+
+#include <AUWrap/AEffGUIEditor.h>
+#include <AUWrap/PlugBase.h>
+#include <AUWrap/SharedTimer.h>
 
 #include <string>
 
@@ -25,6 +26,6 @@ public:
 
 private:
     DemoEffectMonitor monitor;
-    SharedTimerLink sharedTimer;
+    auwrap::SharedTimer sharedTimer;
     DemoEditor editor;
 };

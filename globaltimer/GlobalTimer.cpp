@@ -1,4 +1,4 @@
-#include "GlobalTimer.h"
+#include <AUWrap/GlobalTimer.h>
 
 #include <stddef.h>
 

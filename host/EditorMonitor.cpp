@@ -1,20 +1,20 @@
 #include "EditorMonitor.h"
 
-DemoEffectMonitor* findEditorMonitor(AudioUnit unit) {
-    DemoEffectMonitor* monitor = nullptr;
+AUWrapEditorMonitor* findEditorMonitor(AudioUnit unit) {
+    AUWrapEditorMonitor* monitor = nullptr;
     UInt32 size = sizeof(monitor);
-    if (AudioUnitGetProperty(unit, kDemoEffectMonitorProperty, kAudioUnitScope_Global, 0, &monitor,
-                             &size) != noErr ||
+    if (AudioUnitGetProperty(unit, kAUWrapEditorMonitorProperty, kAudioUnitScope_Global, 0,
+                             &monitor, &size) != noErr ||
         size != sizeof(monitor) || monitor == nullptr)
         return nullptr;
     // A monitor of another layout would be misread field by field.
-    if (monitor->magic != kDemoEffectMonitorMagic || monitor->size != sizeof(DemoEffectMonitor))
+    if (monitor->magic != kAUWrapEditorMonitorMagic || monitor->size != sizeof(AUWrapEditorMonitor))
         return nullptr;
     return monitor;
 }
 
-EditorCounters readEditorCounters(const DemoEffectMonitor& monitor) {
-    const DemoEffectRect& rect = monitor.editorRect;
+EditorCounters readEditorCounters(const AUWrapEditorMonitor& monitor) {
+    const AUWrapEditorRect& rect = monitor.editorRect;
     return {monitor.openCalls,
             monitor.closeCalls,
             monitor.idleCalls,

@@ -1,7 +1,8 @@
 #include "Report.h"
 
-#include "DemoEffectMonitor.h"
 #include "JsonNumber.h"
+
+#include <AUWrap/EditorMonitor.h>
 
 #include <cstdio>
 #include <sstream>
@@ -97,6 +98,6 @@ std::string reportText(const RunReport& report) {
     line(out, "view_frames", frames);
     if (editor == nullptr)
         out << "note: the component offers no editor monitor (property "
-            << kDemoEffectMonitorProperty << "), so its editor's counters are unknown\n";
+            << kAUWrapEditorMonitorProperty << "), so its editor's counters are unknown\n";
     return out.str();
 }

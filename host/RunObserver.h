@@ -1,10 +1,11 @@
 // What the host sees while the views are up: every frame change of a view, as Cocoa code
-// sees it (NSViewFrameDidChangeNotification), and the demo editor's own events when the
+// sees it (NSViewFrameDidChangeNotification), and the editor's events when the
 // component hands out its monitor.
 #pragma once
 
-#include "DemoEffectMonitor.h"
 #include "Report.h"
+
+#include <AUWrap/EditorMonitor.h>
 
 #include <CoreFoundation/CoreFoundation.h>
 
@@ -42,7 +43,7 @@ public:
     RunObserver& operator=(const RunObserver&) = delete;
 
     /// Watches every view's frame, and the editor through `monitor` when there is one.
-    void start(DemoEffectMonitor* monitor);
+    void start(AUWrapEditorMonitor* monitor);
     /// Stops before the monitor's instance goes away.
     void stop();
     /// From here on only these views' frame changes count: a window's own views (its
@@ -56,7 +57,8 @@ public:
     void frameChanged(const void* view, const Box& frame);
 
 private:
-    static void editorEvent(void* context, DemoEffectEvent event, const DemoEffectMonitor* monitor);
+    static void editorEvent(void* context, AUWrapEditorEvent event,
+                            const AUWrapEditorMonitor* monitor);
     void record(TimelineEventKind kind, const void* view, const Box& rect);
 
     TimelineSink* sink;
@@ -66,5 +68,5 @@ private:
     std::unordered_set<const void*> watchedViews;
     /// The notification centre's observer, an Objective-C object; null while not watching.
     void* frameWatcher = nullptr;
-    DemoEffectMonitor* watched = nullptr;
+    AUWrapEditorMonitor* watched = nullptr;
 };

@@ -29,7 +29,7 @@
 
 namespace {
 
-Box boxOf(const DemoEffectRect &rect) {
+Box boxOf(const AUWrapEditorRect &rect) {
     return {static_cast<double>(rect.x), static_cast<double>(rect.y),
             static_cast<double>(rect.width), static_cast<double>(rect.height)};
 }
@@ -41,7 +41,7 @@ RunObserver::RunObserver(TimelineSink *timeline)
 
 RunObserver::~RunObserver() { stop(); }
 
-void RunObserver::start(DemoEffectMonitor *monitor) {
+void RunObserver::start(AUWrapEditorMonitor *monitor) {
     AUWrapHostFrameWatcher *watcher = [[AUWrapHostFrameWatcher alloc] initWithObserver:this];
     [[NSNotificationCenter defaultCenter] addObserver:watcher
                                              selector:@selector(frameDidChange:)
@@ -80,23 +80,23 @@ void RunObserver::frameChanged(const void *view, const Box &frame) {
     record(TimelineEventKind::refit, view, frame);
 }
 
-void RunObserver::editorEvent(void *context, DemoEffectEvent event,
-                              const DemoEffectMonitor *monitor) {
+void RunObserver::editorEvent(void *context, AUWrapEditorEvent event,
+                              const AUWrapEditorMonitor *monitor) {
     RunObserver *const observer = static_cast<RunObserver *>(context);
     switch (event) {
-    case DemoEffectEvent::open:
+    case AUWrapEditorEvent::open:
         observer->record(TimelineEventKind::open, monitor->lastOpenParent, {});
         break;
-    case DemoEffectEvent::close:
+    case AUWrapEditorEvent::close:
         observer->record(TimelineEventKind::close, nullptr, {});
         break;
-    case DemoEffectEvent::idle:
+    case AUWrapEditorEvent::idle:
         observer->record(TimelineEventKind::idle, nullptr, {});
         break;
-    case DemoEffectEvent::rectChange:
+    case AUWrapEditorEvent::rectChange:
         observer->record(TimelineEventKind::rectChange, nullptr, boxOf(monitor->editorRect));
         break;
-    case DemoEffectEvent::tick:
+    case AUWrapEditorEvent::tick:
         observer->record(TimelineEventKind::tick, nullptr, {});
         break;
     }

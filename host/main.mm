@@ -82,7 +82,7 @@ int showViews(const HostOptions &options, TraceWriter *trace, ScreenshotFile &sc
     }
     Screenshot screenshot(window, screenshotFile);
 
-    DemoEffectMonitor *monitor = findEditorMonitor(unit);
+    AUWrapEditorMonitor *monitor = findEditorMonitor(unit);
     observer.start(monitor);
     std::vector<NSView *> views;
     bool made = false;

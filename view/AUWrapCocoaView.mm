@@ -1,8 +1,9 @@
 #import "AUWrapCocoaView.h"
 
-#include "AEffGUIEditor.h"
 #include "crect.h"
 #include "cvstguitimer.h"
+
+#include <AUWrap/AEffGUIEditor.h>
 
 #include <cmath>
 #include <limits>

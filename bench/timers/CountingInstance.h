@@ -2,7 +2,7 @@
 // the compiler cannot see through the virtual call of a bare loop over instances.
 #pragma once
 
-#include <PlugBase.h>
+#include <AUWrap/PlugBase.h>
 
 #include <cstdint>
 

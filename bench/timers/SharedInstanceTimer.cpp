@@ -9,9 +9,9 @@
 #include "Families.h"
 #include "Row.h"
 
+#include <AUWrap/GlobalTimer.h>
 #include <AUWrapPlatform/ManualClock.h>
 #include <CoreFoundation/CoreFoundation.h>
-#include <GlobalTimer.h>
 
 namespace {
 

@@ -35,6 +35,10 @@ const std::vector<CheckInfo> &checkCatalog() {
          "1,000 request/attach/release cycles: no view or timer of the bundle left; "
          "time and resident memory of a whole cycle, beside a bare .xib load's",
          checkCycles},
+        {"editor-contract",
+         "the editor is opened once with the view as parent, idled once per firing of the "
+         "view's pump, closed once when the view goes (components with an editor monitor)",
+         checkEditorContract},
     };
     return catalog;
 }

@@ -5,5 +5,5 @@
 #include <string>
 
 /// Runs the check named `name` (a name of the catalog) and answers the exit status: 0 when
-/// it passed, 1 when not.
+/// it passed or could not tell, 1 when it failed.
 int runCheckInThisProcess(const std::string& name, const std::string& componentPath);

@@ -9,6 +9,8 @@
 struct CheckResult {
     std::string name;
     bool passed = false;
+    /// Neither passed nor failed (CheckOutcome::cannotTell).
+    bool cannotTell = false;
     /// Wall time of the check's process.
     double seconds = 0;
     std::string detail;

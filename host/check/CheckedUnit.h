@@ -27,6 +27,8 @@ public:
     void takeOut(NSView* view);
     /// takeOut, then the caller's reference released.
     void releaseView(NSView* view);
+    /// The instance, or null once disposed of.
+    AudioUnit audioUnit() const { return unit; }
     /// The view that stands for the window's content view; owned here.
     NSView* contentView() const { return content; }
 

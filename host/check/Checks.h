@@ -21,3 +21,4 @@ CheckOutcome checkRequestInCallout(CheckedUnit& unit);
 CheckOutcome checkTrackingMode(CheckedUnit& unit);
 CheckOutcome checkHostResize(CheckedUnit& unit);
 CheckOutcome checkCycles(CheckedUnit& unit);
+CheckOutcome checkEditorContract(CheckedUnit& unit);

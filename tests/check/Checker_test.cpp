@@ -7,15 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <set>
 #include <string>
 
 namespace {
 
-const std::set<std::string> kEveryCheck = {"attach-release", "two-views",          "outlives-unit",
-                                           "late-pool",      "tracking-mode",      "host-resize",
-                                           "nested-run",     "request-in-callout", "cycles"};
+const std::set<std::string> kEveryCheck = {
+    "attach-release", "two-views",  "outlives-unit",      "late-pool", "tracking-mode",
+    "host-resize",    "nested-run", "request-in-callout", "cycles",    "editor-contract"};
 
 std::string fixture(const std::string& name) {
     return std::string(CHECK_FIXTURES) + "/" + name + ".component";
@@ -55,16 +56,30 @@ TEST(CheckerTest, TheShippedBundleAndTheDemoPassEveryCheck) {
 }
 
 // The fixture's sound build passes everything, so what fails below is the fault alone; and
-// the table names every check.
+// the table names every check. Its component answers no editor monitor, so the editor's
+// contract is neither passed nor failed: the table says it cannot tell, and why.
 TEST(CheckerTest, ASoundBundleOfTheTestsPassesAndTheTableListsEveryCheck) {
     const HostRun run = runHost({"--check", "--component", fixture("FaultySound")});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    for (const std::string& name : kEveryCheck)
-        EXPECT_NE(run.out.find("\n" + name + std::string(20 - name.size(), ' ') + "pass    "),
+    for (const std::string& name : kEveryCheck) {
+        const std::string verdict = name == "editor-contract" ? "unknown " : "pass    ";
+        EXPECT_NE(run.out.find("\n" + name + std::string(20 - name.size(), ' ') + verdict),
                   std::string::npos)
             << name << "\n"
             << run.out;
-    EXPECT_NE(run.out.find("9 checks: 9 passed, 0 failed"), std::string::npos) << run.out;
+    }
+    EXPECT_NE(run.out.find("cannot tell: the component answers no editor monitor"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("10 checks: 9 passed, 0 failed, 1 cannot tell"), std::string::npos)
+        << run.out;
+
+    const HostRun json =
+        runHost({"--check", "editor-contract", "--json", "--component", fixture("FaultySound")});
+    const nlohmann::json check = checkNamed(checksOf(json), "editor-contract");
+    ASSERT_TRUE(check.is_object()) << json.out << json.err;
+    EXPECT_FALSE(check["passed"].get<bool>());
+    EXPECT_TRUE(check["cannot_tell"].get<bool>());
 }
 
 struct Fault {
@@ -108,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-// A crash is that check's failure, with the signal; the checks after it still run.
+// A crash is that check's failure, with the signal and the function that faulted (one the
+// bundle does not export); the checks after it still run.
 TEST(CheckerTest, ACrashFailsItsCheckAloneAndTheOthersStillRun) {
     const HostRun run = runHost({"--check", "outlives-unit,attach-release", "--json", "--component",
                                  fixture("FaultyCrashWithoutUnit")});
@@ -116,7 +132,23 @@ TEST(CheckerTest, ACrashFailsItsCheckAloneAndTheOthersStillRun) {
     const nlohmann::json checks = checksOf(run);
     ASSERT_EQ(checks.size(), 2u) << run.out << run.err;
     EXPECT_FALSE(checks[0]["passed"].get<bool>());
+    EXPECT_NE(checks[0]["detail"].get<std::string>().find("(anonymous namespace)::editorOf("),
+              std::string::npos)
+        << checks[0].dump();
     EXPECT_TRUE(checks[1]["passed"].get<bool>()) << checks[1].dump();
+}
+
+// Every check would fail alike on a component that cannot be registered: one line, exit 1.
+TEST(CheckerTest, AComponentThatCannotBeRegisteredStopsTheCheckerOnce) {
+    const HostRun run = runHost({"--check", "--component", CHECK_FIXTURES});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_EQ(run.err.rfind("auwrap-host: cannot register component " +
+                                std::string(CHECK_FIXTURES) + ": ",
+                            0),
+              0u)
+        << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
 TEST(CheckerTest, AHungCheckIsKilledAtTheTimeLimit) {

@@ -6,7 +6,7 @@
 #include <AudioUnit/AudioUnit.h>
 #import <Cocoa/Cocoa.h>
 
-#include "AEffGUIEditor.h"
+#include <AUWrap/AEffGUIEditor.h>
 
 #include <cstring>
 #include <memory>

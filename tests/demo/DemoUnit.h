@@ -1,8 +1,9 @@
 // One instance of the built demo component, loaded the way a host loads it.
 #pragma once
 
-#include "AEffGUIEditor.h"
 #include "DemoEffectMonitor.h"
+
+#include <AUWrap/AEffGUIEditor.h>
 
 #include <AUWrapPlatform/ComponentBundle.h>
 #include <AudioUnit/AudioUnit.h>

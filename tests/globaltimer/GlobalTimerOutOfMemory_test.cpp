@@ -2,7 +2,7 @@
 // needs the list fresh, so that it knows which add has to allocate.
 #include <ManualClockTest.h>
 
-#include <GlobalTimer.h>
+#include <AUWrap/GlobalTimer.h>
 
 #include <ReplacedAllocation.h>
 

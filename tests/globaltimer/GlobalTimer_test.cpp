@@ -1,6 +1,6 @@
 #include <ManualClockTest.h>
 
-#include <GlobalTimer.h>
+#include <AUWrap/GlobalTimer.h>
 
 #include <atomic>
 #include <functional>

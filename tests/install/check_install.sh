@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and builds programs outside the repository
 # against it, the three ways a user would: pkg-config for C++ and Objective-C++, and
-# CMake's find_package.
+# CMake's find_package; then the example plug-in project, through the SDK's package.
 set -euo pipefail
 build_dir="$1"
 consumer="$(cd "$(dirname "$0")/consumer" && pwd)"
+example="$(cd "$(dirname "$0")/../../examples/my-effect" && pwd)"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
@@ -21,3 +22,10 @@ cmake -S "$consumer" -B cmake-build -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_PREFIX_PATH="$scratch/prefix" >/dev/null
 cmake --build cmake-build >/dev/null
 ./cmake-build/timer
+
+# The SDK: the example plug-in project, built against the prefix as a user builds their own,
+# with its checks and screenshot under its own ctest.
+CXX=clang++ OBJCXX=clang++ cmake -S "$example" -B my-effect -G Ninja \
+    -DCMAKE_PREFIX_PATH="$scratch/prefix" >/dev/null
+cmake --build my-effect >/dev/null
+ctest --test-dir my-effect --output-on-failure

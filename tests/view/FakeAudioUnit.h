@@ -1,7 +1,7 @@
 // An in-process audio unit whose plug-in object and editor record what the view does.
 #pragma once
 
-#include <AEffGUIEditor.h>
+#include <AUWrap/AEffGUIEditor.h>
 #include <AudioUnit/AudioUnit.h>
 
 #include <functional>

@@ -1,6 +1,7 @@
-// The plug-in object and editor that live in the audio unit component, outside this
-// bundle. The bundle calls them through their virtual tables, so the order of the
-// virtual operations below is a binary contract with every component: keep it.
+// The plug-in object and editor that live in the audio unit component, outside the view
+// bundle. The bundle calls them through their virtual tables, so this header is a binary
+// contract with every component: the order of the virtual operations, ERect's fields and
+// the property number. A component derives from these classes, never from a copy of them.
 #pragma once
 
 #include <stddef.h>
@@ -26,12 +27,17 @@ public:
     virtual void* getPlugIn() = 0;
     /// Stores a pointer to the editor's current rectangle in `rect`; the editor keeps it.
     virtual bool getRect(ERect** rect) = 0;
-    /// Shows the editor inside `parent`, the view that hosts it.
+    /// Shows the editor inside `parent`, the view that hosts it: an NSView *. Called once per
+    /// view that shows the editor, from the view's attach to its audio unit.
     virtual bool open(void* parent) = 0;
+    /// Takes the editor out of the view it was opened in; called once per open, when the view
+    /// goes. Subviews added in open leave with removeFromSuperviewWithoutNeedingDisplay: the
+    /// view calls this from its dealloc.
     virtual void close() = 0;
     /// Whether the editor is open. Not used by the view.
     virtual bool isOpen() = 0;
-    /// Lets the editor do its periodic work on the user-interface thread.
+    /// Lets the editor do its periodic work on the user-interface thread: every 65 ms per view
+    /// that shows it, after which the view takes the editor's rectangle as its frame.
     virtual void idle() = 0;
 };
 

@@ -1,20 +1,25 @@
-// The demo instance's registration with the shared 10 ms timer of the view bundle.
+// A component instance's registration with the view bundle's shared 10 ms timer
+// (AUWrap/GlobalTimer.h). The component does not link against the bundle: the host loads
+// it, and this finds the registration calls in it.
 #pragma once
 
-#include "PlugBase.h"
+#include <AUWrap/PlugBase.h>
 
 #include <string>
+
+namespace auwrap {
 
 /// Registers one instance at most once, and only when the view bundle is already loaded
 /// in the process: the component never loads the bundle itself, that is the host's
 /// business. Without the bundle the instance simply gets no ticks.
-class SharedTimerLink {
+class SharedTimer {
 public:
-    SharedTimerLink(PlugBase& instance, std::string viewExecutablePath);
+    /// `viewBundlePath` is the bundle's folder (AUWrap/ViewBundle.h).
+    SharedTimer(PlugBase& instance, const std::string& viewBundlePath);
     /// Deregisters, so that no tick can reach an instance that is gone.
-    ~SharedTimerLink();
-    SharedTimerLink(const SharedTimerLink&) = delete;
-    SharedTimerLink& operator=(const SharedTimerLink&) = delete;
+    ~SharedTimer();
+    SharedTimer(const SharedTimer&) = delete;
+    SharedTimer& operator=(const SharedTimer&) = delete;
 
     /// Registers the instance unless it is registered already or the bundle is absent.
     void attach();
@@ -30,3 +35,5 @@ private:
     void* library = nullptr;
     RemoveInstance removeInstance = nullptr;
 };
+
+} // namespace auwrap

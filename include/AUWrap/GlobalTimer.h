@@ -1,8 +1,10 @@
 // The bundle's shared 10 ms timer: every registered plug-in instance is called once per
 // tick, in order of registration, on the run loop of the thread that registers them.
+// The view bundle exports these functions under their C++ names: a binary contract with
+// every component (a component reaches them at run time; see AUWrap/SharedTimer.h).
 #pragma once
 
-#include "PlugBase.h"
+#include <AUWrap/PlugBase.h>
 #include <CoreFoundation/CoreFoundation.h>
 
 #define GLOBALTIMER_EXPORT __attribute__((visibility("default")))

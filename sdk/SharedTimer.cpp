@@ -1,8 +1,10 @@
-#include "SharedTimerLink.h"
+#include "AUWrap/SharedTimer.h"
+
+#include "AUWrap/ViewBundle.h"
 
 #include <dlfcn.h>
 
-#include <utility>
+namespace auwrap {
 
 namespace {
 
@@ -13,14 +15,14 @@ const char* const kRemoveInstanceSymbol = "_Z26GlobalTimer_RemoveInstanceP8PlugB
 
 } // namespace
 
-SharedTimerLink::SharedTimerLink(PlugBase& timedInstance, std::string viewExecutablePath)
-    : instance(timedInstance), viewExecutable(std::move(viewExecutablePath)) {}
+SharedTimer::SharedTimer(PlugBase& timedInstance, const std::string& viewBundlePath)
+    : instance(timedInstance), viewExecutable(viewBundleExecutable(viewBundlePath)) {}
 
-SharedTimerLink::~SharedTimerLink() {
+SharedTimer::~SharedTimer() {
     detach();
 }
 
-void SharedTimerLink::attach() {
+void SharedTimer::attach() {
     if (library != nullptr)
         return;
     void* const bundle = dlopen(viewExecutable.c_str(), RTLD_NOW | RTLD_NOLOAD);
@@ -38,7 +40,7 @@ void SharedTimerLink::attach() {
     removeInstance = remove;
 }
 
-void SharedTimerLink::detach() {
+void SharedTimer::detach() {
     if (library == nullptr)
         return;
     removeInstance(&instance);
@@ -46,3 +48,5 @@ void SharedTimerLink::detach() {
     library = nullptr;
     removeInstance = nullptr;
 }
+
+} // namespace auwrap
