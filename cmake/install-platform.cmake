@@ -2,9 +2,10 @@
 # either with pkg-config or with find_package(AUWrapPlatform).
 include(CMakePackageConfigHelpers)
 
+set_target_properties(auwrap_corefoundation PROPERTIES EXPORT_NAME corefoundation)
 set_target_properties(auwrap_platform PROPERTIES EXPORT_NAME platform)
 set_target_properties(auwrap_gnustep_base PROPERTIES EXPORT_NAME gnustep_base)
-install(TARGETS auwrap_platform auwrap_gnustep_base
+install(TARGETS auwrap_corefoundation auwrap_platform auwrap_gnustep_base
         EXPORT AUWrapPlatformTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 # auwrap_gnustep_base carries only flags and GNUstep's libraries; it is exported so the
@@ -31,7 +32,8 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/AUWrapPlatformConfig.cmake
               ${CMAKE_CURRENT_BINARY_DIR}/AUWrapPlatformConfigVersion.cmake
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/AUWrapPlatform)
 
-# pkg-config: the Objective-C flags matter only to Objective-C++ sources, but clang
+# pkg-config: auwrap-corefoundation for CoreFoundation alone, plain C++; auwrap-platform for
+# the AudioUnit calls as well. The Objective-C flags matter only to Objective-C++ sources, but clang
 # ignores them for plain C++, so one Cflags line serves both. Foundation comes with the
 # library, as it does with the real AudioUnit framework.
 list(JOIN AUWRAP_OBJC_COMPILE_FLAGS " " AUWRAP_PC_OBJC_FLAGS)
@@ -39,5 +41,8 @@ get_filename_component(AUWRAP_PC_OBJC_LIBDIR ${AUWRAP_OBJC_LIBRARY} DIRECTORY)
 get_filename_component(AUWRAP_PC_GNUSTEP_LIBDIR ${GNUSTEP_BASE_LIBRARY} DIRECTORY)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/auwrap-platform.pc.in
                ${CMAKE_CURRENT_BINARY_DIR}/auwrap-platform.pc @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/auwrap-corefoundation.pc.in
+               ${CMAKE_CURRENT_BINARY_DIR}/auwrap-corefoundation.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/auwrap-platform.pc
+              ${CMAKE_CURRENT_BINARY_DIR}/auwrap-corefoundation.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -15,6 +15,9 @@ cd "$scratch"
 
 clang++ -std=c++20 "$consumer/timer.cpp" $(pkg-config --cflags --libs auwrap-platform) -o timer
 ./timer
+# CoreFoundation alone brings neither Foundation nor the Objective-C runtime.
+clang++ -std=c++20 "$consumer/timer.cpp" $(pkg-config --cflags --libs auwrap-corefoundation) -o cf-timer
+./cf-timer
 # AppKit is GNUstep's own library; the platform brings Foundation.
 clang++ -std=c++20 "$consumer/view.mm" $(pkg-config --cflags --libs auwrap-platform) -lgnustep-gui -o view
 ./view
@@ -22,6 +25,13 @@ cmake -S "$consumer" -B cmake-build -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_PREFIX_PATH="$scratch/prefix" >/dev/null
 cmake --build cmake-build >/dev/null
 ./cmake-build/timer
+./cmake-build/cf-timer
+for program in cf-timer cmake-build/cf-timer; do
+    if ldd "$program" | grep -E 'gnustep|objc'; then
+        echo "$program, a CoreFoundation-only program, loads the libraries above" >&2
+        exit 1
+    fi
+done
 
 # The SDK: the example plug-in project, built against the prefix as a user builds their own,
 # with its checks and screenshot under its own ctest.
