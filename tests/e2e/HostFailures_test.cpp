@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -201,6 +204,28 @@ fs::path demoWithFactory(const ScratchFolder& scratch, const std::string& factor
                          "<string>" + factory + "</string>");
 }
 
+// The real platform reads an Info.plist saved as UTF-16 XML, in either byte order; GNUstep's
+// reader takes UTF-8 only, and is given the same list as UTF-8.
+std::string asUtf16(const std::string& ascii, bool bigEndian) {
+    std::string text = bigEndian ? "\xfe\xff" : "\xff\xfe";
+    for (const char c : ascii) {
+        text += bigEndian ? '\0' : c;
+        text += bigEndian ? c : '\0';
+    }
+    return text;
+}
+
+fs::path demoWithUtf16Plist(const ScratchFolder& scratch, bool bigEndian,
+                            const std::string& tail = "") {
+    const fs::path component = demoBesideBundle(scratch, [](const fs::path&) {});
+    const fs::path plist = component / "Resources/Info.plist";
+    replaceInFile(plist, "encoding=\"UTF-8\"", "encoding=\"UTF-16\"");
+    std::ifstream in(plist, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ofstream(plist, std::ios::binary | std::ios::trunc) << asUtf16(text, bigEndian) + tail;
+    return component;
+}
+
 const HostileCase kHostile[] = {
     {"FactoryIsACLibraryFunction",
      [](const ScratchFolder& s) { return demoWithFactory(s, "abort"); },
@@ -262,6 +287,20 @@ const HostileCase kHostile[] = {
          return demoWithPlist(s, "Velmaric: DemoEffect", std::string(5000, 'n'));
      },
      "'name' is longer than 1024 bytes"},
+    {"Utf16NameWithASurrogateWithoutItsPair",
+     [](const ScratchFolder& s) {
+         return demoWithUtf16Plist(s, false, std::string("\x00\xd8\x41\x00", 4));
+     },
+     "unreadable Info.plist: not valid UTF-16 text"},
+    {"Utf16LargerAsUtf8ThanTheReaderIsGiven",
+     [](const ScratchFolder& s) {
+         // 700,000 bytes of UTF-16, 1,050,000 of UTF-8: U+20AC is three bytes there.
+         std::string euros;
+         for (int count = 0; count < 350000; ++count)
+             euros += std::string("\xac\x20", 2);
+         return demoWithUtf16Plist(s, false, euros);
+     },
+     "unreadable Info.plist: larger than 1048576 bytes"},
     {"PathLongerThanTheSystemTakes",
      [](const ScratchFolder& s) { return s.path() / (std::string(5000, 'p') + ".component"); },
      "path too long (5"},
@@ -283,6 +322,96 @@ TEST_P(HostileInputTest, EndsWithOneAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(Bundles, HostileInputTest, ::testing::ValuesIn(kHostile),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// GNUstep reads every argument of the process and its whole environment as UTF-8, which a
+// Linux file name need not be: the host says which one is not, in one line, before GNUstep
+// sees it. A path may well be the user's own file (1); any other argument is bad usage (2).
+struct NotTextCase {
+    const char* name;
+    std::function<std::vector<std::string>(const fs::path& notTextFolder)> arguments;
+    const char* environment; // a NAME=VALUE to run with, or null
+    int exitCode;
+    const char* message;
+};
+
+void PrintTo(const NotTextCase& notText, std::ostream* out) {
+    *out << notText.name;
+}
+
+const NotTextCase kNotText[] = {
+    {"ComponentPath",
+     [](const fs::path& f) {
+         return std::vector<std::string>{"--component", (f / "DemoEffect.component").string()};
+     },
+     nullptr, 1, "the path given to --component is not valid UTF-8 (byte "},
+    {"ComponentPathJoinedToItsOption",
+     [](const fs::path& f) {
+         return std::vector<std::string>{"--component=" + (f / "DemoEffect.component").string()};
+     },
+     nullptr, 1, "the path given to --component is not valid UTF-8 (byte "},
+    {"TracePath",
+     [](const fs::path& f) {
+         return std::vector<std::string>{"--trace", (f / "run.json").string()};
+     },
+     nullptr, 1, "the path given to --trace is not valid UTF-8"},
+    {"ScreenshotPath",
+     [](const fs::path& f) {
+         return std::vector<std::string>{"--screenshot", (f / "view.png").string()};
+     },
+     nullptr, 1, "the path given to --screenshot is not valid UTF-8"},
+    {"OptionValue",
+     [](const fs::path&) {
+         return std::vector<std::string>{"--views", "\xff"};
+     },
+     nullptr, 2, "argument 3 is not valid UTF-8 (byte 0)"},
+    {"OverlongStrayArgument",
+     [](const fs::path&) { return std::vector<std::string>{"st\xc0\x80ray"}; }, nullptr, 2,
+     "argument 2 is not valid UTF-8 (byte 2)"},
+    {"EnvironmentWithASurrogate", [](const fs::path&) { return std::vector<std::string>{}; },
+     "AUWRAP_NOT_TEXT=\xed\xa0\x80", 1,
+     "a variable of the environment is not valid UTF-8 (byte 16)"},
+};
+
+class NotTextTest : public ::testing::TestWithParam<NotTextCase> {};
+
+TEST_P(NotTextTest, EndsBeforeGNUstepWithOneLine) {
+    ScratchFolder scratch;
+    // A real folder holding the demo: the name is all that is wrong.
+    const fs::path folder = scratch.path() / "take\xff";
+    fs::create_directory(folder);
+    fs::copy(DEMO_COMPONENT, folder / "DemoEffect.component", fs::copy_options::recursive);
+    std::vector<std::string> arguments{"--manual-clock"};
+    for (const std::string& argument : GetParam().arguments(folder))
+        arguments.push_back(argument);
+    std::string variable = GetParam().environment != nullptr ? GetParam().environment : "";
+    if (!variable.empty())
+        putenv(variable.data());
+    const HostRun run = runHost(arguments);
+    if (!variable.empty())
+        unsetenv(variable.substr(0, variable.find('=')).c_str());
+    EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;
+    EXPECT_EQ(run.out, "");
+    const std::vector<std::string> lines = run.errLines();
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_EQ(lines[0].rfind(std::string("auwrap-host: ") + GetParam().message, 0), 0u) << lines[0];
+    EXPECT_FALSE(fs::exists(folder / "run.json"));
+    EXPECT_FALSE(fs::exists(folder / "view.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ArgumentsAndEnvironment, NotTextTest, ::testing::ValuesIn(kNotText),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// GNUstep's reader is given the same list as UTF-8.
+TEST(HostInfoPlistTest, Utf16IsReadLikeUtf8InEitherByteOrder) {
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        ScratchFolder scratch;
+        const HostRun run = runHost({"--manual-clock", "--seconds", "0.05", "--component",
+                                     demoWithUtf16Plist(scratch, bigEndian).string()});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find("Velmaric: DemoEffect"), std::string::npos) << run.out;
+    }
+}
 
 // Where the report or the trace cannot go: exit 1 and one line on stderr that says why;
 // what can be known before the run (a closed output, a trace file that takes no bytes) is
