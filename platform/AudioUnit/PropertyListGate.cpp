@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 namespace auwrap {
 namespace {
@@ -23,6 +24,46 @@ bool looksLikeXml(const void* bytes, size_t size) {
            (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n'))
         ++at;
     return at < size && text[at] == '<';
+}
+
+// A document type with an internal subset (`<!DOCTYPE plist [ ... ]>`): entities of its own,
+// which no property list has, and which GNUstep's reader would expand or fetch from
+// elsewhere.
+bool declaresItsOwnMarkup(const void* bytes, size_t size) {
+    const std::string_view text(static_cast<const char*>(bytes), size);
+    size_t at = text.compare(0, 3, "\xef\xbb\xbf") == 0 ? 3 : 0;
+    for (;;) {
+        at = text.find_first_not_of(" \t\r\n", at);
+        if (at == std::string_view::npos)
+            return false;
+        const std::string_view rest = text.substr(at);
+        size_t end = std::string_view::npos; // the last byte of the declaration
+        if (rest.compare(0, 2, "<?") == 0) {
+            end = text.find("?>", at);
+            end = end == std::string_view::npos ? end : end + 1;
+        } else if (rest.compare(0, 4, "<!--") == 0) {
+            end = text.find("-->", at);
+            end = end == std::string_view::npos ? end : end + 2;
+        } else if (rest.compare(0, 9, "<!DOCTYPE") == 0) {
+            char quote = 0;
+            for (size_t next = at + 9; next < size; ++next) {
+                const char c = text[next];
+                if (quote != 0) {
+                    quote = c == quote ? 0 : quote;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '[') {
+                    return true;
+                } else if (c == '>') {
+                    end = next;
+                    break;
+                }
+            }
+        }
+        if (end == std::string_view::npos)
+            return false;
+        at = end + 1;
+    }
 }
 
 void appendUtf8(std::string& text, uint32_t code) {
@@ -116,6 +157,8 @@ std::string propertyListFault(const void* bytes, size_t size) {
     }
     if (!looksLikeXml(bytes, size))
         return "neither an XML nor a binary property list";
+    if (declaresItsOwnMarkup(bytes, size))
+        return "its document type declares entities of its own, which no property list has";
     return {};
 }
 

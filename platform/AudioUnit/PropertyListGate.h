@@ -14,7 +14,9 @@ inline constexpr size_t kMaxPropertyListBytes = 1 << 20;
 
 /// Empty when the bytes may be given to GNUstep's reader: at most kMaxPropertyListBytes,
 /// XML or binary (its own older formats are refused: in them a few hostile bytes make it
-/// allocate and fill gigabytes), and a binary list whose structure holds. Otherwise what is
+/// allocate and fill gigabytes), a binary list whose structure holds, an XML one whose
+/// document type declares no entities of its own (its reader would expand them, or fetch
+/// them from wherever they point, and loses memory when that fails). Otherwise what is
 /// wrong, in a few words. XML in UTF-16 is judged as the UTF-8 it is given as (see below).
 std::string propertyListFault(const void* bytes, size_t size);
 

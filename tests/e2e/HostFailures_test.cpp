@@ -226,7 +226,152 @@ fs::path demoWithUtf16Plist(const ScratchFolder& scratch, bool bigEndian,
     return component;
 }
 
+std::string fileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The demo beside a copy of the view bundle whose nib is a xib: the view's document with
+// `from` replaced by `to` (the first of each), or cut at `from` when `to` is null. Whatever nib
+// the bundle carries goes, so that the loader has this one.
+fs::path demoWithXib(const ScratchFolder& scratch, const std::string& from, const char* to) {
+    // As the bundle carries it on Linux (cmake/headless-xib.cmake).
+    std::string xib = fileText(VIEW_XIB);
+    const std::string label = " userLabel=\"Application\"";
+    xib.erase(xib.find(label), label.size());
+    const size_t at = xib.find(from);
+    if (to == nullptr)
+        xib.resize(at);
+    else
+        xib.replace(at, from.size(), to);
+    return demoBesideBundle(scratch, [&](const fs::path& bundle) {
+        for (const auto& entry : fs::directory_iterator(bundle / "Resources"))
+            if (entry.path().stem() == "AUWrapCocoaView")
+                fs::remove_all(entry.path());
+        std::ofstream(bundle / "Resources/AUWrapCocoaView.xib", std::ios::binary) << xib;
+    });
+}
+
+// Entities that expand to a gigabyte: ten of the one before, nine times over.
+std::string expandingEntities(const std::string& root) {
+    std::string doctype = "<!DOCTYPE " + root + " [\n<!ENTITY e0 \"0123456789\">\n";
+    for (int level = 1; level <= 9; ++level) {
+        std::string tenfold;
+        for (int copy = 0; copy < 10; ++copy)
+            tenfold += "&e" + std::to_string(level - 1) + ";";
+        doctype += "<!ENTITY e" + std::to_string(level) + " \"" + tenfold + "\">\n";
+    }
+    return doctype + "]>\n";
+}
+
+std::string externalEntity(const std::string& root) {
+    return "<!DOCTYPE " + root + " [\n<!ENTITY e9 SYSTEM \"file:///etc/passwd\">\n]>\n";
+}
+
+constexpr const char* kXibStart = "<document ";
+constexpr size_t kHundredMegabytes = size_t{100} << 20;
+
+// The component's Info.plist (or the view bundle's) with a document type of its own, whose
+// entity e9 stands for the development region.
+fs::path demoWithPlistDoctype(const ScratchFolder& scratch, bool ofViewBundle,
+                              const std::string& doctype) {
+    auto spoil = [&](const fs::path& plist) {
+        std::string text = fileText(plist);
+        const size_t existing = text.find("<!DOCTYPE");
+        if (existing != std::string::npos)
+            text.erase(existing, text.find('>', existing) + 1 - existing);
+        text.insert(text.find("<plist"), doctype);
+        const std::string region = "<string>English</string>";
+        text.replace(text.find(region), region.size(), "<string>&e9;</string>");
+        std::ofstream(plist, std::ios::binary | std::ios::trunc) << text;
+    };
+    const fs::path component = demoBesideBundle(scratch, [&](const fs::path& bundle) {
+        if (ofViewBundle)
+            spoil(bundle / "Resources/Info.plist");
+    });
+    if (!ofViewBundle)
+        spoil(component / "Resources/Info.plist");
+    return component;
+}
+
+constexpr const char* kNoView = "the view factory answered no view to request 1 of 1";
+constexpr const char* kOwnEntities =
+    "Info.plist: its document type declares entities of its own, which no property list has";
+
 const HostileCase kHostile[] = {
+    // GNUstep's xib loader, given broken documents, fails and says so; the factory answers
+    // no view.
+    {"XibCutShort", [](const ScratchFolder& s) { return demoWithXib(s, "<customView", nullptr); },
+     kNoView},
+    {"XibClassUnknown",
+     [](const ScratchFolder& s) {
+         return demoWithXib(s, "customClass=\"AUWrapCocoaView\"", "customClass=\"NoSuchView\"");
+     },
+     kNoView},
+    {"XibClassNotAView",
+     [](const ScratchFolder& s) {
+         return demoWithXib(s, "<customView id=\"c22-O7-iKe\" customClass=\"AUWrapCocoaView\"",
+                            "<customView id=\"c22-O7-iKe\" customClass=\"NSObject\"");
+     },
+     kNoView},
+    {"XibClassIsTheFactory",
+     [](const ScratchFolder& s) {
+         return demoWithXib(s, "customClass=\"AUWrapCocoaView\"",
+                            "customClass=\"AUWrapCocoaViewFactory\"");
+     },
+     kNoView},
+    {"XibNested100000Deep",
+     [](const ScratchFolder& s) {
+         std::string nested;
+         for (int depth = 0; depth < 100000; ++depth)
+             nested += "<view>";
+         for (int depth = 0; depth < 100000; ++depth)
+             nested += "</view>";
+         return demoWithXib(s, "</objects>", (nested + "</objects>").c_str());
+     },
+     kNoView},
+    {"XibEntityExpansion",
+     [](const ScratchFolder& s) {
+         const std::string head = expandingEntities("document") + kXibStart + "label=\"&e9;\" ";
+         return demoWithXib(s, kXibStart, head.c_str());
+     },
+     kNoView},
+    {"XibExternalEntity",
+     [](const ScratchFolder& s) {
+         const std::string head = externalEntity("document") + kXibStart + "label=\"&e9;\" ";
+         return demoWithXib(s, kXibStart, head.c_str());
+     },
+     kNoView},
+    {"Xib100MB",
+     [](const ScratchFolder& s) {
+         const std::string tail = "<!--" + std::string(kHundredMegabytes, 'x') + "--></document>";
+         return demoWithXib(s, "</document>", tail.c_str());
+     },
+     kNoView},
+    {"XibAttribute100MB",
+     [](const ScratchFolder& s) {
+         const std::string head =
+             kXibStart + ("label=\"" + std::string(kHundredMegabytes, 'x')) + "\" ";
+         return demoWithXib(s, kXibStart, head.c_str());
+     },
+     kNoView},
+    // Property lists never get as far as GNUstep's reader with a document type of their own.
+    {"InfoPlistEntityExpansion",
+     [](const ScratchFolder& s) {
+         return demoWithPlistDoctype(s, false, expandingEntities("plist"));
+     },
+     kOwnEntities},
+    {"InfoPlistExternalEntity",
+     [](const ScratchFolder& s) { return demoWithPlistDoctype(s, false, externalEntity("plist")); },
+     kOwnEntities},
+    {"ViewBundleInfoPlistEntityExpansion",
+     [](const ScratchFolder& s) {
+         return demoWithPlistDoctype(s, true, expandingEntities("plist"));
+     },
+     kOwnEntities},
+    {"ViewBundleInfoPlistExternalEntity",
+     [](const ScratchFolder& s) { return demoWithPlistDoctype(s, true, externalEntity("plist")); },
+     kOwnEntities},
     {"FactoryIsACLibraryFunction",
      [](const ScratchFolder& s) { return demoWithFactory(s, "abort"); },
      "no factory function 'abort' in"},
