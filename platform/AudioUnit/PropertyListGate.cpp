@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -182,4 +183,20 @@ Boolean AUWrapCheckPropertyListFile(const char* path, char* errorBuffer, size_t 
     if (errorBuffer != nullptr && errorBufferSize > 0)
         std::snprintf(errorBuffer, errorBufferSize, "%s", fault.c_str());
     return fault.empty();
+}
+
+void* AUWrapCopyUtf16PropertyListFileAsUtf8(const char* path, size_t* size) {
+    std::string contents;
+    if (path == nullptr || size == nullptr ||
+        !auwrap::propertyListFileFault(path, contents).empty() ||
+        !auwrap::isUtf16Text(contents.data(), contents.size()))
+        return nullptr;
+    const std::optional<std::string> utf8 =
+        auwrap::utf8FromUtf16Text(contents.data(), contents.size());
+    void* bytes = utf8 ? std::malloc(utf8->size()) : nullptr;
+    if (bytes == nullptr)
+        return nullptr;
+    std::memcpy(bytes, utf8->data(), utf8->size());
+    *size = utf8->size();
+    return bytes;
 }

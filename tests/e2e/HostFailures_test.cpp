@@ -215,20 +215,27 @@ std::string asUtf16(const std::string& ascii, bool bigEndian) {
     return text;
 }
 
-fs::path demoWithUtf16Plist(const ScratchFolder& scratch, bool bigEndian,
-                            const std::string& tail = "") {
-    const fs::path component = demoBesideBundle(scratch, [](const fs::path&) {});
-    const fs::path plist = component / "Resources/Info.plist";
-    replaceInFile(plist, "encoding=\"UTF-8\"", "encoding=\"UTF-16\"");
-    std::ifstream in(plist, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::ofstream(plist, std::ios::binary | std::ios::trunc) << asUtf16(text, bigEndian) + tail;
-    return component;
-}
-
 std::string fileText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void saveAsUtf16(const fs::path& plist, bool bigEndian, const std::string& tail = "") {
+    replaceInFile(plist, "encoding=\"UTF-8\"", "encoding=\"UTF-16\"");
+    const std::string text = fileText(plist);
+    std::ofstream(plist, std::ios::binary | std::ios::trunc) << asUtf16(text, bigEndian) + tail;
+}
+
+// The component's Info.plist in UTF-16, `tail` (UTF-16 too) after it; and the view
+// bundle's as well when `viewBundleToo`.
+fs::path demoWithUtf16Plist(const ScratchFolder& scratch, bool bigEndian,
+                            const std::string& tail = "", bool viewBundleToo = false) {
+    const fs::path component = demoBesideBundle(scratch, [&](const fs::path& bundle) {
+        if (viewBundleToo)
+            saveAsUtf16(bundle / "Resources/Info.plist", bigEndian);
+    });
+    saveAsUtf16(component / "Resources/Info.plist", bigEndian, tail);
+    return component;
 }
 
 // The demo beside a copy of the view bundle whose nib is a xib: the view's document with
@@ -546,15 +553,17 @@ TEST_P(NotTextTest, EndsBeforeGNUstepWithOneLine) {
 INSTANTIATE_TEST_SUITE_P(ArgumentsAndEnvironment, NotTextTest, ::testing::ValuesIn(kNotText),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// GNUstep's reader is given the same list as UTF-8.
+// GNUstep's reader is given the same list as UTF-8: the component's, and the view bundle's
+// (of which GNUstep's NSBundle, reading it first itself, says on a line that it could not).
 TEST(HostInfoPlistTest, Utf16IsReadLikeUtf8InEitherByteOrder) {
     for (const bool bigEndian : {false, true}) {
         SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
         ScratchFolder scratch;
         const HostRun run = runHost({"--manual-clock", "--seconds", "0.05", "--component",
-                                     demoWithUtf16Plist(scratch, bigEndian).string()});
+                                     demoWithUtf16Plist(scratch, bigEndian, "", true).string()});
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_NE(run.out.find("Velmaric: DemoEffect"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("open_calls    1"), std::string::npos) << run.out;
     }
 }
 
