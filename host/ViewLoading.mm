@@ -91,6 +91,28 @@ bool checkBundlePropertyLists(const std::string &bundlePath, std::string &error)
     return true;
 }
 
+// GNUstep's NSBundle reads a bundle's Info.plist itself, and takes XML in UTF-8 only; one in
+// UTF-16, which the real platform reads, is handed to it as the same list in UTF-8 before it
+// looks (GNUstep's NSBundle declares where it keeps the dictionary).
+void readUtf16InfoDictionary(NSBundle *bundle, const std::string &bundlePath) {
+    for (const char *name : {"/Resources/Info-gnustep.plist", "/Resources/Info.plist"}) {
+        size_t size = 0;
+        void *bytes = AUWrapCopyUtf16PropertyListFileAsUtf8((bundlePath + name).c_str(), &size);
+        if (bytes == nullptr)
+            continue;
+        NSData *data = [NSData dataWithBytesNoCopy:bytes length:size freeWhenDone:YES];
+        id info = [NSPropertyListSerialization propertyListWithData:data
+                                                            options:NSPropertyListImmutable
+                                                             format:nullptr
+                                                              error:nullptr];
+        Ivar kept = class_getInstanceVariable([NSBundle class], "_infoDict");
+        if ([info isKindOfClass:[NSDictionary class]] && kept != nullptr &&
+            object_getIvar(bundle, kept) == nil)
+            object_setIvar(bundle, kept, [info retain]);
+        return;
+    }
+}
+
 // The executable a bundle names is loaded only if it lies in the bundle and holds all that
 // its headers promise; see <AUWrapPlatform/LoadableExecutable.h>.
 bool checkBundleExecutable(NSBundle *bundle, const std::string &bundlePath, std::string &error) {
@@ -166,6 +188,7 @@ bool loadViewFactoryClass(AudioUnit unit, Class &factoryClass, std::string &erro
         error = "no view bundle at " + info.bundlePath;
         return false;
     }
+    readUtf16InfoDictionary(bundle, info.bundlePath);
     if (!checkBundleExecutable(bundle, info.bundlePath, error))
         return false;
     if (![bundle load]) {

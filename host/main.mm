@@ -1,6 +1,7 @@
 // auwrap-host: loads an audio unit's Cocoa view the way a desktop host does, shows it for a
 // while (without a screen, unless a window or a screenshot is asked for), and reports what
 // the editor and the views did.
+#import "GNUstepPaths.h"
 #import "Screenshot.h"
 #import "ViewLoading.h"
 #import "ViewWindow.h"
@@ -182,6 +183,7 @@ int runHost(const HostOptions &options) {
 } // namespace
 
 int main(int argc, char **argv) {
+    useSystemPathsInGNUstep();
     HostOptions options;
     if (const std::optional<int> status = parseHostOptions(argc, argv, options))
         return *status;

@@ -18,4 +18,11 @@ CF_EXTERN_C_BEGIN
 CF_EXPORT Boolean AUWrapCheckPropertyListFile(const char* path, char* errorBuffer,
                                               size_t errorBufferSize);
 
+/// The bytes GNUstep's reader is to be given for the property list at `path`, once
+/// AUWrapCheckPropertyListFile has passed it: an XML list in UTF-16, which the reader cannot
+/// take, as the same list in UTF-8. Null for any other file, or one that cannot be read; the
+/// caller frees the bytes with free(). NSBundle reads a bundle's Info.plist itself, so a
+/// host hands it these.
+CF_EXPORT void* AUWrapCopyUtf16PropertyListFileAsUtf8(const char* path, size_t* size);
+
 CF_EXTERN_C_END

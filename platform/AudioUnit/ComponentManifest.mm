@@ -190,6 +190,13 @@ std::optional<ComponentManifest> readComponentManifestData(const void *bytes, si
         error = "unreadable Info.plist: " + fault;
         return std::nullopt;
     }
+    // GNUstep's reader takes XML in UTF-8 only; the gate above has passed the same UTF-8.
+    const std::optional<std::string> utf8 =
+        isUtf16Text(bytes, size) ? utf8FromUtf16Text(bytes, size) : std::nullopt;
+    if (utf8) {
+        bytes = utf8->data();
+        size = utf8->size();
+    }
     // The caller need not have a pool of its own: everything autoreleased here goes here.
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
     std::optional<ComponentManifest> manifest =

@@ -94,6 +94,9 @@ struct __CFRunLoop {
     std::vector<__CFRunLoopTimer*> commonTimers;
     /// Hands out join orders: the tie-break between timers due at the same point.
     uint64_t nextSeq = 0;
+    /// Its thread has ended and taken it down: it takes no timers, for nothing would ever
+    /// fire or release them.
+    bool ended = false;
     /// While the loop's thread sleeps: the mode it runs and the point it wakes at. A change
     /// that makes that mode due earlier wakes it; the thread clears this when it wakes.
     auwrap::cf::RunLoopMode* sleepingIn = nullptr;

@@ -47,6 +47,11 @@ bool isMainThread() {
 }
 
 void takeDown(__CFRunLoop* loop) {
+    {
+        // Another thread may hold the loop and add to it after this.
+        const std::lock_guard<std::mutex> lock(loop->lock);
+        loop->ended = true;
+    }
     unscheduleEverything(loop);
     CFRelease(loop);
 }

@@ -58,6 +58,24 @@ TEST(RunLoopThreadsTest, ThreadEndTakesItsLoopAndTimersDown) {
     EXPECT_TRUE(probe->infoReleased);
 }
 
+// A loop held past its thread's end would keep a timer added to it for good: nothing runs
+// it or takes it down any more.
+TEST(RunLoopThreadsTest, LoopOfAnEndedThreadKeepsNoTimerAddedToIt) {
+    CFRunLoopRef ended = nullptr;
+    std::thread([&] {
+        ended = CFRunLoopGetCurrent();
+        CFRetain(ended);
+    }).join();
+    TimerHarness timers;
+    TimerProbe& probe = timers.make(CFAbsoluteTimeGetCurrent() + 3600.0, 1.0);
+    CFRunLoopAddTimer(ended, probe.timer, kCFRunLoopCommonModes);
+    CFRunLoopAddTimer(ended, probe.timer, kCFRunLoopDefaultMode);
+    EXPECT_FALSE(CFRunLoopContainsTimer(ended, probe.timer, kCFRunLoopDefaultMode));
+    CFRelease(timers.disown(probe));
+    EXPECT_TRUE(probe.infoReleased);
+    CFRelease(ended);
+}
+
 TEST(RunLoopThreadsTest, OtherThreadsMayChangeALoopAndItsTimers) {
     TimerHarness timers;
     CFRunLoopRef mainLoop = CFRunLoopGetCurrent();

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -201,7 +204,181 @@ fs::path demoWithFactory(const ScratchFolder& scratch, const std::string& factor
                          "<string>" + factory + "</string>");
 }
 
+// The real platform reads an Info.plist saved as UTF-16 XML, in either byte order; GNUstep's
+// reader takes UTF-8 only, and is given the same list as UTF-8.
+std::string asUtf16(const std::string& ascii, bool bigEndian) {
+    std::string text = bigEndian ? "\xfe\xff" : "\xff\xfe";
+    for (const char c : ascii) {
+        text += bigEndian ? '\0' : c;
+        text += bigEndian ? c : '\0';
+    }
+    return text;
+}
+
+std::string fileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void saveAsUtf16(const fs::path& plist, bool bigEndian, const std::string& tail = "") {
+    replaceInFile(plist, "encoding=\"UTF-8\"", "encoding=\"UTF-16\"");
+    const std::string text = fileText(plist);
+    std::ofstream(plist, std::ios::binary | std::ios::trunc) << asUtf16(text, bigEndian) + tail;
+}
+
+// The component's Info.plist in UTF-16, `tail` (UTF-16 too) after it; and the view
+// bundle's as well when `viewBundleToo`.
+fs::path demoWithUtf16Plist(const ScratchFolder& scratch, bool bigEndian,
+                            const std::string& tail = "", bool viewBundleToo = false) {
+    const fs::path component = demoBesideBundle(scratch, [&](const fs::path& bundle) {
+        if (viewBundleToo)
+            saveAsUtf16(bundle / "Resources/Info.plist", bigEndian);
+    });
+    saveAsUtf16(component / "Resources/Info.plist", bigEndian, tail);
+    return component;
+}
+
+// The demo beside a copy of the view bundle whose nib is a xib: the view's document with
+// `from` replaced by `to` (the first of each), or cut at `from` when `to` is null. Whatever nib
+// the bundle carries goes, so that the loader has this one.
+fs::path demoWithXib(const ScratchFolder& scratch, const std::string& from, const char* to) {
+    // As the bundle carries it on Linux (cmake/headless-xib.cmake).
+    std::string xib = fileText(VIEW_XIB);
+    const std::string label = " userLabel=\"Application\"";
+    xib.erase(xib.find(label), label.size());
+    const size_t at = xib.find(from);
+    if (to == nullptr)
+        xib.resize(at);
+    else
+        xib.replace(at, from.size(), to);
+    return demoBesideBundle(scratch, [&](const fs::path& bundle) {
+        for (const auto& entry : fs::directory_iterator(bundle / "Resources"))
+            if (entry.path().stem() == "AUWrapCocoaView")
+                fs::remove_all(entry.path());
+        std::ofstream(bundle / "Resources/AUWrapCocoaView.xib", std::ios::binary) << xib;
+    });
+}
+
+// Entities that expand to a gigabyte: ten of the one before, nine times over.
+std::string expandingEntities(const std::string& root) {
+    std::string doctype = "<!DOCTYPE " + root + " [\n<!ENTITY e0 \"0123456789\">\n";
+    for (int level = 1; level <= 9; ++level) {
+        std::string tenfold;
+        for (int copy = 0; copy < 10; ++copy)
+            tenfold += "&e" + std::to_string(level - 1) + ";";
+        doctype += "<!ENTITY e" + std::to_string(level) + " \"" + tenfold + "\">\n";
+    }
+    return doctype + "]>\n";
+}
+
+std::string externalEntity(const std::string& root) {
+    return "<!DOCTYPE " + root + " [\n<!ENTITY e9 SYSTEM \"file:///etc/passwd\">\n]>\n";
+}
+
+constexpr const char* kXibStart = "<document ";
+constexpr size_t kHundredMegabytes = size_t{100} << 20;
+
+// The component's Info.plist (or the view bundle's) with a document type of its own, whose
+// entity e9 stands for the development region.
+fs::path demoWithPlistDoctype(const ScratchFolder& scratch, bool ofViewBundle,
+                              const std::string& doctype) {
+    auto spoil = [&](const fs::path& plist) {
+        std::string text = fileText(plist);
+        const size_t existing = text.find("<!DOCTYPE");
+        if (existing != std::string::npos)
+            text.erase(existing, text.find('>', existing) + 1 - existing);
+        text.insert(text.find("<plist"), doctype);
+        const std::string region = "<string>English</string>";
+        text.replace(text.find(region), region.size(), "<string>&e9;</string>");
+        std::ofstream(plist, std::ios::binary | std::ios::trunc) << text;
+    };
+    const fs::path component = demoBesideBundle(scratch, [&](const fs::path& bundle) {
+        if (ofViewBundle)
+            spoil(bundle / "Resources/Info.plist");
+    });
+    if (!ofViewBundle)
+        spoil(component / "Resources/Info.plist");
+    return component;
+}
+
+constexpr const char* kNoView = "the view factory answered no view to request 1 of 1";
+constexpr const char* kOwnEntities =
+    "Info.plist: its document type declares entities of its own, which no property list has";
+
 const HostileCase kHostile[] = {
+    // GNUstep's xib loader, given broken documents, fails and says so; the factory answers
+    // no view.
+    {"XibCutShort", [](const ScratchFolder& s) { return demoWithXib(s, "<customView", nullptr); },
+     kNoView},
+    {"XibClassUnknown",
+     [](const ScratchFolder& s) {
+         return demoWithXib(s, "customClass=\"AUWrapCocoaView\"", "customClass=\"NoSuchView\"");
+     },
+     kNoView},
+    {"XibClassNotAView",
+     [](const ScratchFolder& s) {
+         return demoWithXib(s, "<customView id=\"c22-O7-iKe\" customClass=\"AUWrapCocoaView\"",
+                            "<customView id=\"c22-O7-iKe\" customClass=\"NSObject\"");
+     },
+     kNoView},
+    {"XibClassIsTheFactory",
+     [](const ScratchFolder& s) {
+         return demoWithXib(s, "customClass=\"AUWrapCocoaView\"",
+                            "customClass=\"AUWrapCocoaViewFactory\"");
+     },
+     kNoView},
+    {"XibNested100000Deep",
+     [](const ScratchFolder& s) {
+         std::string nested;
+         for (int depth = 0; depth < 100000; ++depth)
+             nested += "<view>";
+         for (int depth = 0; depth < 100000; ++depth)
+             nested += "</view>";
+         return demoWithXib(s, "</objects>", (nested + "</objects>").c_str());
+     },
+     kNoView},
+    {"XibEntityExpansion",
+     [](const ScratchFolder& s) {
+         const std::string head = expandingEntities("document") + kXibStart + "label=\"&e9;\" ";
+         return demoWithXib(s, kXibStart, head.c_str());
+     },
+     kNoView},
+    {"XibExternalEntity",
+     [](const ScratchFolder& s) {
+         const std::string head = externalEntity("document") + kXibStart + "label=\"&e9;\" ";
+         return demoWithXib(s, kXibStart, head.c_str());
+     },
+     kNoView},
+    {"Xib100MB",
+     [](const ScratchFolder& s) {
+         const std::string tail = "<!--" + std::string(kHundredMegabytes, 'x') + "--></document>";
+         return demoWithXib(s, "</document>", tail.c_str());
+     },
+     kNoView},
+    {"XibAttribute100MB",
+     [](const ScratchFolder& s) {
+         const std::string head =
+             kXibStart + ("label=\"" + std::string(kHundredMegabytes, 'x')) + "\" ";
+         return demoWithXib(s, kXibStart, head.c_str());
+     },
+     kNoView},
+    // Property lists never get as far as GNUstep's reader with a document type of their own.
+    {"InfoPlistEntityExpansion",
+     [](const ScratchFolder& s) {
+         return demoWithPlistDoctype(s, false, expandingEntities("plist"));
+     },
+     kOwnEntities},
+    {"InfoPlistExternalEntity",
+     [](const ScratchFolder& s) { return demoWithPlistDoctype(s, false, externalEntity("plist")); },
+     kOwnEntities},
+    {"ViewBundleInfoPlistEntityExpansion",
+     [](const ScratchFolder& s) {
+         return demoWithPlistDoctype(s, true, expandingEntities("plist"));
+     },
+     kOwnEntities},
+    {"ViewBundleInfoPlistExternalEntity",
+     [](const ScratchFolder& s) { return demoWithPlistDoctype(s, true, externalEntity("plist")); },
+     kOwnEntities},
     {"FactoryIsACLibraryFunction",
      [](const ScratchFolder& s) { return demoWithFactory(s, "abort"); },
      "no factory function 'abort' in"},
@@ -262,6 +439,20 @@ const HostileCase kHostile[] = {
          return demoWithPlist(s, "Velmaric: DemoEffect", std::string(5000, 'n'));
      },
      "'name' is longer than 1024 bytes"},
+    {"Utf16NameWithASurrogateWithoutItsPair",
+     [](const ScratchFolder& s) {
+         return demoWithUtf16Plist(s, false, std::string("\x00\xd8\x41\x00", 4));
+     },
+     "unreadable Info.plist: not valid UTF-16 text"},
+    {"Utf16LargerAsUtf8ThanTheReaderIsGiven",
+     [](const ScratchFolder& s) {
+         // 700,000 bytes of UTF-16, 1,050,000 of UTF-8: U+20AC is three bytes there.
+         std::string euros;
+         for (int count = 0; count < 350000; ++count)
+             euros += std::string("\xac\x20", 2);
+         return demoWithUtf16Plist(s, false, euros);
+     },
+     "unreadable Info.plist: larger than 1048576 bytes"},
     {"PathLongerThanTheSystemTakes",
      [](const ScratchFolder& s) { return s.path() / (std::string(5000, 'p') + ".component"); },
      "path too long (5"},
@@ -283,6 +474,98 @@ TEST_P(HostileInputTest, EndsWithOneAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(Bundles, HostileInputTest, ::testing::ValuesIn(kHostile),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// GNUstep reads every argument of the process and its whole environment as UTF-8, which a
+// Linux file name need not be: the host says which one is not, in one line, before GNUstep
+// sees it. A path may well be the user's own file (1); any other argument is bad usage (2).
+struct NotTextCase {
+    const char* name;
+    std::function<std::vector<std::string>(const fs::path& notTextFolder)> arguments;
+    const char* environment; // a NAME=VALUE to run with, or null
+    int exitCode;
+    const char* message;
+};
+
+void PrintTo(const NotTextCase& notText, std::ostream* out) {
+    *out << notText.name;
+}
+
+const NotTextCase kNotText[] = {
+    {"ComponentPath",
+     [](const fs::path& f) {
+         return std::vector<std::string>{"--component", (f / "DemoEffect.component").string()};
+     },
+     nullptr, 1, "the path given to --component is not valid UTF-8 (byte "},
+    {"ComponentPathJoinedToItsOption",
+     [](const fs::path& f) {
+         return std::vector<std::string>{"--component=" + (f / "DemoEffect.component").string()};
+     },
+     nullptr, 1, "the path given to --component is not valid UTF-8 (byte "},
+    {"TracePath",
+     [](const fs::path& f) {
+         return std::vector<std::string>{"--trace", (f / "run.json").string()};
+     },
+     nullptr, 1, "the path given to --trace is not valid UTF-8"},
+    {"ScreenshotPath",
+     [](const fs::path& f) {
+         return std::vector<std::string>{"--screenshot", (f / "view.png").string()};
+     },
+     nullptr, 1, "the path given to --screenshot is not valid UTF-8"},
+    {"OptionValue",
+     [](const fs::path&) {
+         return std::vector<std::string>{"--views", "\xff"};
+     },
+     nullptr, 2, "argument 3 is not valid UTF-8 (byte 0)"},
+    {"OverlongStrayArgument",
+     [](const fs::path&) { return std::vector<std::string>{"st\xc0\x80ray"}; }, nullptr, 2,
+     "argument 2 is not valid UTF-8 (byte 2)"},
+    {"EnvironmentWithASurrogate", [](const fs::path&) { return std::vector<std::string>{}; },
+     "AUWRAP_NOT_TEXT=\xed\xa0\x80", 1,
+     "a variable of the environment is not valid UTF-8 (byte 16)"},
+};
+
+class NotTextTest : public ::testing::TestWithParam<NotTextCase> {};
+
+TEST_P(NotTextTest, EndsBeforeGNUstepWithOneLine) {
+    ScratchFolder scratch;
+    // A real folder holding the demo: the name is all that is wrong.
+    const fs::path folder = scratch.path() / "take\xff";
+    fs::create_directory(folder);
+    fs::copy(DEMO_COMPONENT, folder / "DemoEffect.component", fs::copy_options::recursive);
+    std::vector<std::string> arguments{"--manual-clock"};
+    for (const std::string& argument : GetParam().arguments(folder))
+        arguments.push_back(argument);
+    std::string variable = GetParam().environment != nullptr ? GetParam().environment : "";
+    if (!variable.empty())
+        putenv(variable.data());
+    const HostRun run = runHost(arguments);
+    if (!variable.empty())
+        unsetenv(variable.substr(0, variable.find('=')).c_str());
+    EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;
+    EXPECT_EQ(run.out, "");
+    const std::vector<std::string> lines = run.errLines();
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_EQ(lines[0].rfind(std::string("auwrap-host: ") + GetParam().message, 0), 0u) << lines[0];
+    EXPECT_FALSE(fs::exists(folder / "run.json"));
+    EXPECT_FALSE(fs::exists(folder / "view.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ArgumentsAndEnvironment, NotTextTest, ::testing::ValuesIn(kNotText),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// GNUstep's reader is given the same list as UTF-8: the component's, and the view bundle's
+// (of which GNUstep's NSBundle, reading it first itself, says on a line that it could not).
+TEST(HostInfoPlistTest, Utf16IsReadLikeUtf8InEitherByteOrder) {
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        ScratchFolder scratch;
+        const HostRun run = runHost({"--manual-clock", "--seconds", "0.05", "--component",
+                                     demoWithUtf16Plist(scratch, bigEndian, "", true).string()});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find("Velmaric: DemoEffect"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("open_calls    1"), std::string::npos) << run.out;
+    }
+}
 
 // Where the report or the trace cannot go: exit 1 and one line on stderr that says why;
 // what can be known before the run (a closed output, a trace file that takes no bytes) is

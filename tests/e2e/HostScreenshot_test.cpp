@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -172,6 +174,32 @@ TEST_F(HostScreenshotTest, WithoutADisplayTheHostBringsItsOwn) {
     ScopedEnvironment noDisplay("DISPLAY", std::nullopt);
     HostRun run;
     const PngPicture picture = capture({"--manual-clock", "--seconds", "0.5"}, run);
+    EXPECT_EQ(picture.width, kDemoEditorInitialWidth);
+    expectPanel(picture);
+}
+
+// On Linux a backslash is a byte of a file name like any other: a component, its view
+// bundle with its nib, the trace and the picture in a folder named `a\b` work as anywhere.
+TEST_F(HostScreenshotTest, AFolderNamedWithABackslashWorksEndToEnd) {
+    namespace fs = std::filesystem;
+    const fs::path folder = scratch.path() / "a\\b";
+    fs::create_directory(folder);
+    for (const fs::path& source : {fs::path(DEMO_COMPONENT), fs::path(VIEW_BUNDLE)})
+        fs::copy(source, folder / source.filename(), fs::copy_options::recursive);
+    const fs::path trace = folder / "run.json";
+    const fs::path picturePath = folder / "view.png";
+    const HostRun run = runHost({"--manual-clock", "--seconds", "0.5", "--json", "--component",
+                                 (folder / "DemoEffect.component").string(), "--trace",
+                                 trace.string(), "--screenshot", picturePath.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const json report = json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(report.is_discarded()) << run.out;
+    EXPECT_EQ(report["open_calls"], 1);
+    EXPECT_FALSE(json::parse(std::ifstream(trace), nullptr, false).is_discarded());
+    PngPicture picture;
+    std::string error;
+    ASSERT_TRUE(readPng(picturePath.string(), picture, error)) << error;
     EXPECT_EQ(picture.width, kDemoEditorInitialWidth);
     expectPanel(picture);
 }
