@@ -74,8 +74,8 @@ bool CheckedUnit::renewUnit(std::string &error) {
 }
 
 void CheckedUnit::run(CFStringRef mode, CFTimeInterval seconds) const {
+    // The Foundation loop is served by the run itself, in the run's mode.
     CFRunLoopRunInMode(mode, seconds, false);
-    runQueuedFoundationWork();
 }
 
 CFTimeInterval CheckedUnit::longestPeriod(CFTimeInterval fallback) const {

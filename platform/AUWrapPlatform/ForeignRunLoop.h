@@ -17,9 +17,11 @@ CF_EXPORT int AUWrapRunLoopGetDescriptor(CFRunLoopRef loop);
 
 /// Before another event loop blocks on the calling thread while it runs `mode`: readies the
 /// descriptor for the mode's next due timer, so that it is readable once that timer is due
-/// (at once when it is due already), and answers whether it is due already. On the manual
-/// clock nothing sleeps: time jumps to that timer's point, and the answer is true.
-CF_EXPORT Boolean AUWrapRunLoopReadyToWait(CFRunLoopMode mode);
+/// (at once when it is due already), and answers whether it is due already. `mayWait`
+/// says whether the other loop may block at all (its limit has not passed). On the manual
+/// clock nothing sleeps: a wait that may block jumps time to that timer's point instead, and
+/// the descriptor is readable at once.
+CF_EXPORT Boolean AUWrapRunLoopReadyToWait(CFRunLoopMode mode, Boolean mayWait);
 
 /// Takes the wake-ups that have arrived on the calling thread's loop, so that its
 /// descriptor stops being readable for them.

@@ -278,7 +278,7 @@ int AUWrapRunLoopGetDescriptor(CFRunLoopRef loop) {
     return loop->wakeup.descriptor();
 }
 
-Boolean AUWrapRunLoopReadyToWait(CFRunLoopMode modeName) {
+Boolean AUWrapRunLoopReadyToWait(CFRunLoopMode modeName, Boolean mayWait) {
     __CFRunLoop* loop = CFRunLoopGetCurrent();
     if (loop == nullptr || !isString(modeName))
         return false;
@@ -287,13 +287,14 @@ Boolean AUWrapRunLoopReadyToWait(CFRunLoopMode modeName) {
     const int64_t wakeAt = mode == nullptr || mode->queue.empty() ? WakeupChannel::kNever
                                                                   : rules::wakePoint(mode->queue);
     if (clock::readManualClock()) {
-        // Nothing sleeps: time jumps to the point, and the descriptor is readable at once (a
-        // point long past on the real clock) for as long as something is due.
+        // Nothing sleeps: a wait jumps time to the point, and the descriptor is readable at
+        // once (a point long past on the real clock) for as long as something is due.
         lock.unlock();
-        if (wakeAt != WakeupChannel::kNever)
+        if (wakeAt != WakeupChannel::kNever && mayWait)
             clock::advanceManualClockTo(wakeAt);
-        loop->wakeup.arm(wakeAt == WakeupChannel::kNever ? WakeupChannel::kNever : 1);
-        return wakeAt != WakeupChannel::kNever;
+        const bool due = wakeAt <= clock::now();
+        loop->wakeup.arm(due ? 1 : WakeupChannel::kNever);
+        return due;
     }
     // Asleep in the other loop as far as changes from other threads are concerned: one that
     // makes the mode due earlier wakes it through the descriptor.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/timerfd.h>
@@ -10,6 +11,16 @@
 namespace auwrap::cf {
 
 namespace {
+
+/// A descriptor moved above the standard ones: a host that closed its standard output must
+/// not find our loop there.
+int aboveStandard(int fd) {
+    if (fd < 0 || fd > 2)
+        return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    close(fd);
+    return moved;
+}
 
 void closeIfOpen(int fd) {
     if (fd >= 0)
@@ -26,8 +37,9 @@ bool watch(int epoll, int fd) {
 } // namespace
 
 WakeupChannel::WakeupChannel()
-    : epoll_(epoll_create1(EPOLL_CLOEXEC)), event_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
-      timer_(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {
+    : epoll_(aboveStandard(epoll_create1(EPOLL_CLOEXEC))),
+      event_(aboveStandard(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))),
+      timer_(aboveStandard(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK))) {
     // All three or none: a set that lacks one would never become readable for it.
     if (epoll_ < 0 || event_ < 0 || timer_ < 0 || !watch(epoll_, event_) ||
         !watch(epoll_, timer_)) {

@@ -44,14 +44,20 @@ struct ThreadJoin {
     AUWrapRunLoopJoinWatcher *watcher;
     int descriptor;
     std::set<std::string> *watchedModes;
-    /// Our loop readied the descriptor for the wait it asked the Foundation loop for; the
-    /// next pass of the Foundation loop to ask whether it may block is that wait.
-    bool readiedByOurLoop;
-    /// Passes of the Foundation loop that asked the watcher whether to block, counted; the
-    /// latest one, and the one that is our loop's wait (0: none).
-    uint64_t passes;
-    uint64_t latestPass;
-    uint64_t ourWaitPass;
+    /// The next pass of the Foundation loop is the wait of our loop, which readied the
+    /// descriptor for its run itself.
+    bool nextPassIsOurWait;
+    /// The innermost pass of the Foundation loop in progress; null for none.
+    struct FoundationPass *pass;
+};
+
+/// One pass of the Foundation loop (-[NSRunLoop acceptInputForMode:beforeDate:], which its
+/// other ways of running go through), nested in those in progress.
+struct FoundationPass {
+    /// Our loop is waiting in it, and fires its own timers when the pass returns.
+    bool ourWait;
+    /// Its limit date is still to come, so it may block.
+    bool mayWait;
 };
 
 thread_local ThreadJoin tJoin{};
@@ -70,11 +76,13 @@ struct JoinReaper {
         if (!tJoin.attached)
             return;
         tJoin.attached = false;
+        NSAutoreleasePool *pool = [NSAutoreleasePool new];
         for (const std::string &mode : *tJoin.watchedModes)
             [tJoin.foundationLoop removeEvent:asEventData(tJoin.descriptor)
                                          type:ET_RDESC
                                       forMode:[NSString stringWithUTF8String:mode.c_str()]
                                           all:YES];
+        [pool drain];
         delete tJoin.watchedModes;
         [tJoin.watcher release];
         tJoin.watcher = nil;
@@ -125,15 +133,13 @@ void waitInFoundationLoop(void *, CFRunLoopMode mode, CFTimeInterval seconds) {
     NSAutoreleasePool *pool = [NSAutoreleasePool new];
     NSString *name = foundationMode(mode);
     watch(name);
-    const uint64_t outerWaitPass = tJoin.ourWaitPass;
-    tJoin.readiedByOurLoop = true;
     // Our descriptor wakes the pass at our point; the Foundation loop's own limit is kept
     // a little later, so that its coarser timeout never ends the wait before it.
     NSDate *limit =
         seconds > 0 ? [NSDate dateWithTimeIntervalSinceNow:seconds + 0.002] : [NSDate distantPast];
+    tJoin.nextPassIsOurWait = true;
     [tJoin.foundationLoop acceptInputForMode:name beforeDate:limit];
-    tJoin.readiedByOurLoop = false;
-    tJoin.ourWaitPass = outerWaitPass;
+    tJoin.nextPassIsOurWait = false;
     [pool drain];
 }
 
@@ -171,6 +177,27 @@ void attach(NSRunLoop *foundationLoop) {
 }
 
 IMP gCurrentRunLoop = nullptr;
+IMP gAcceptInput = nullptr;
+
+/// Keeps the innermost pass current, however the pass ends.
+class PassScope {
+  public:
+    explicit PassScope(FoundationPass *pass) : outer_(tJoin.pass) { tJoin.pass = pass; }
+    ~PassScope() { tJoin.pass = outer_; }
+    PassScope(const PassScope &) = delete;
+    PassScope &operator=(const PassScope &) = delete;
+
+  private:
+    FoundationPass *outer_;
+};
+
+void joinedAcceptInput(id self, SEL selector, NSString *mode, NSDate *limit) {
+    FoundationPass pass{tJoin.nextPassIsOurWait, limit != nil && [limit timeIntervalSinceNow] > 0};
+    tJoin.nextPassIsOurWait = false;
+    const PassScope scope(&pass);
+    reinterpret_cast<void (*)(id, SEL, NSString *, NSDate *)>(gAcceptInput)(self, selector, mode,
+                                                                            limit);
+}
 
 id joinedCurrentRunLoop(id self, SEL selector) {
     NSRunLoop *foundationLoop = reinterpret_cast<id (*)(id, SEL)>(gCurrentRunLoop)(self, selector);
@@ -190,6 +217,13 @@ id joinedCurrentRunLoop(id self, SEL selector) {
     if (currentRunLoop != nullptr)
         gCurrentRunLoop =
             method_setImplementation(currentRunLoop, reinterpret_cast<IMP>(joinedCurrentRunLoop));
+    // Every pass of it is one -acceptInputForMode:beforeDate:, whose limit tells whether it
+    // may wait, and which tells our loop's wait from the passes nested in it.
+    Method acceptInput = class_getInstanceMethod(runLoopClass, @selector(acceptInputForMode:
+                                                                                 beforeDate:));
+    if (acceptInput != nullptr)
+        gAcceptInput =
+            method_setImplementation(acceptInput, reinterpret_cast<IMP>(joinedAcceptInput));
     // As on the real platform, AppKit's modes are common modes of the main thread, so that
     // what runs in the common modes goes on while a control is dragged or a panel is modal.
     CFRunLoopRef main = CFRunLoopGetMain();
@@ -202,16 +236,13 @@ id joinedCurrentRunLoop(id self, SEL selector) {
     // blocks until its limit date; a readable descriptor does end it. So a timer already due
     // leaves the descriptor readable at once.
     *trigger = NO;
-    tJoin.latestPass = ++tJoin.passes;
-    if (tJoin.readiedByOurLoop) {
-        // Our loop's own wait: it readied the descriptor for its run's next point, deadline
-        // included, and fires its timers itself once the pass returns.
-        tJoin.readiedByOurLoop = false;
-        tJoin.ourWaitPass = tJoin.passes;
+    const FoundationPass *pass = tJoin.pass;
+    // Our loop's own wait: it readied the descriptor for its run's next point, deadline
+    // included.
+    if (pass != nullptr && pass->ourWait)
         return YES;
-    }
     if (CFStringRef mode = ourMode([tJoin.foundationLoop currentMode])) {
-        AUWrapRunLoopReadyToWait(mode);
+        AUWrapRunLoopReadyToWait(mode, pass == nullptr || pass->mayWait);
         CFRelease(mode);
     }
     return YES;
@@ -221,7 +252,8 @@ id joinedCurrentRunLoop(id self, SEL selector) {
                  type:(RunLoopEventType)type
                 extra:(void *)extra
               forMode:(NSString *)mode {
-    if (tJoin.ourWaitPass != 0 && tJoin.latestPass == tJoin.ourWaitPass) {
+    const FoundationPass *pass = tJoin.pass;
+    if (pass != nullptr && pass->ourWait) {
         // Our loop is the one waiting: it runs what is due when the pass returns.
         AUWrapRunLoopTakeWakeUps();
         return;
