@@ -107,7 +107,11 @@ int showViews(const HostOptions &options, TraceWriter *trace, ScreenshotFile &sc
         if (options.screenshotAt >= 0)
             screenshot.takeAfter(options.screenshotAt);
         start = CFAbsoluteTimeGetCurrent();
-        CFRunLoopRunInMode(kCFRunLoopDefaultMode, options.seconds, false);
+        // With a window, AppKit's event loop, as an application runs; headless, our loop.
+        if (options.wantsWindow())
+            window.runFor(options.seconds);
+        else
+            CFRunLoopRunInMode(kCFRunLoopDefaultMode, options.seconds, false);
     };
     const std::string raisedInRun = runGuarded(run);
     report.elapsedSeconds = CFAbsoluteTimeGetCurrent() - start;
