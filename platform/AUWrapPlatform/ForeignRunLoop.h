@@ -32,6 +32,12 @@ CF_EXPORT void AUWrapRunLoopTakeWakeUps(void);
 /// callouts ends it, and no more), after taking the wake-ups. Answers how many fired.
 CF_EXPORT CFIndex AUWrapRunLoopRunDue(CFRunLoopMode mode);
 
+/// Calls `visit` with the name of each common mode of `loop` (the default mode among them),
+/// after the loop's lock is released.
+CF_EXPORT void AUWrapRunLoopVisitCommonModes(CFRunLoopRef loop,
+                                             void (*visit)(CFRunLoopMode mode, void* context),
+                                             void* context);
+
 /// Another event loop joined to a thread's loop.
 typedef struct AUWrapForeignLoop {
     /// Called where a run of our loop in `mode` would sleep: serve the other loop's work for

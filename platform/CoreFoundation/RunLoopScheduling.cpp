@@ -323,6 +323,22 @@ Boolean CFRunLoopContainsTimer(CFRunLoopRef loop, CFRunLoopTimerRef timer, CFRun
     return found != nullptr && timer->slots.find(found) != nullptr;
 }
 
+void AUWrapRunLoopVisitCommonModes(CFRunLoopRef loop, void (*visit)(CFRunLoopMode, void*),
+                                   void* context) {
+    if (cast<__CFRunLoop>(loop, kCFRunLoopTypeID) == nullptr || visit == nullptr)
+        return;
+    // Modes live as long as their loop: their names outlast the lock.
+    std::vector<CFStringRef> common;
+    {
+        const std::lock_guard<std::mutex> lock(loop->lock);
+        for (const auto& mode : loop->modes)
+            if (mode->common)
+                common.push_back(mode->name);
+    }
+    for (CFStringRef name : common)
+        visit(name, context);
+}
+
 CFAbsoluteTime CFRunLoopGetNextTimerFireDate(CFRunLoopRef loop, CFRunLoopMode mode) {
     if (cast<__CFRunLoop>(loop, kCFRunLoopTypeID) == nullptr || !isString(mode))
         return 0;

@@ -178,6 +178,38 @@ void attach(NSRunLoop *foundationLoop) {
 
 IMP gCurrentRunLoop = nullptr;
 IMP gAcceptInput = nullptr;
+IMP gAddTimer = nullptr;
+
+void addTimer(NSRunLoop *foundationLoop, NSTimer *timer, NSString *mode) {
+    reinterpret_cast<void (*)(id, SEL, NSTimer *, NSString *)>(gAddTimer)(
+        foundationLoop, @selector(addTimer:forMode:), timer, mode);
+}
+
+struct CommonTimer {
+    NSRunLoop *foundationLoop;
+    NSTimer *timer;
+};
+
+void addToCommonMode(CFRunLoopMode mode, void *context) {
+    const auto *common = static_cast<const CommonTimer *>(context);
+    NSString *name = foundationMode(mode);
+    watch(name);
+    addTimer(common->foundationLoop, common->timer, name);
+}
+
+/// The Foundation loop takes NSRunLoopCommonModes for a mode of its own, which nothing runs;
+/// on the real platform a timer added there fires in every common mode. So it is added to
+/// each common mode of the thread's loop instead.
+void joinedAddTimer(id self, SEL selector, NSTimer *timer, NSString *mode) {
+    if (tJoin.attached && self == tJoin.foundationLoop && mode != nil &&
+        [mode isEqualToString:NSRunLoopCommonModes]) {
+        CommonTimer common{tJoin.foundationLoop, timer};
+        AUWrapRunLoopVisitCommonModes(CFRunLoopGetCurrent(), addToCommonMode, &common);
+        return;
+    }
+    reinterpret_cast<void (*)(id, SEL, NSTimer *, NSString *)>(gAddTimer)(self, selector, timer,
+                                                                          mode);
+}
 
 /// Keeps the innermost pass current, however the pass ends.
 class PassScope {
@@ -224,6 +256,9 @@ id joinedCurrentRunLoop(id self, SEL selector) {
     if (acceptInput != nullptr)
         gAcceptInput =
             method_setImplementation(acceptInput, reinterpret_cast<IMP>(joinedAcceptInput));
+    Method addTimerMethod = class_getInstanceMethod(runLoopClass, @selector(addTimer:forMode:));
+    if (addTimerMethod != nullptr)
+        gAddTimer = method_setImplementation(addTimerMethod, reinterpret_cast<IMP>(joinedAddTimer));
     // As on the real platform, AppKit's modes are common modes of the main thread, so that
     // what runs in the common modes goes on while a control is dragged or a panel is modal.
     CFRunLoopRef main = CFRunLoopGetMain();

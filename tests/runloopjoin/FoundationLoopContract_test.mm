@@ -4,7 +4,8 @@
 // block, with the mode it runs already current; a descriptor that becomes readable is
 // delivered as an event for that mode, and the pass (runMode:beforeDate:,
 // acceptInputForMode:beforeDate:) returns after it; and scheduling a timer or a delayed
-// perform asks +currentRunLoop for the thread's loop.
+// perform asks +currentRunLoop for the thread's loop; and every pass, whichever way the loop
+// is run, is one -acceptInputForMode:beforeDate:.
 #import <Foundation/Foundation.h>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,13 @@
 @end
 
 namespace {
+
+int gPasses = 0;
+IMP gPass = nullptr;
+void countingAcceptInput(id self, SEL selector, NSString *mode, NSDate *limit) {
+    ++gPasses;
+    reinterpret_cast<void (*)(id, SEL, NSString *, NSDate *)>(gPass)(self, selector, mode, limit);
+}
 
 int gAsked = 0;
 IMP gAsk = nullptr;
@@ -116,5 +124,29 @@ TEST(FoundationLoopContract, TimersAndDelayedPerformsAskForTheThreadsLoop) {
     [NSObject cancelPreviousPerformRequestsWithTarget:target];
 
     method_setImplementation(method, gAsk);
+    [pool drain];
+}
+
+TEST(FoundationLoopContract, EveryWayOfRunningItPassesThroughAcceptInput) {
+    NSAutoreleasePool *pool = [NSAutoreleasePool new];
+    Method method = class_getInstanceMethod([NSRunLoop class], @selector(acceptInputForMode:
+                                                                                 beforeDate:));
+    ASSERT_NE(method, nullptr);
+    gPass = method_setImplementation(method, reinterpret_cast<IMP>(countingAcceptInput));
+    NSRunLoop *loop = [NSRunLoop currentRunLoop];
+    AskCounter *target = [[AskCounter new] autorelease];
+    NSTimer *timer = [NSTimer scheduledTimerWithTimeInterval:0.01
+                                                      target:target
+                                                    selector:@selector(tick:)
+                                                    userInfo:nil
+                                                     repeats:YES];
+    gPasses = 0;
+    [loop runMode:NSDefaultRunLoopMode beforeDate:[NSDate dateWithTimeIntervalSinceNow:0.05]];
+    EXPECT_EQ(gPasses, 1) << "runMode:beforeDate:";
+    gPasses = 0;
+    [loop runUntilDate:[NSDate dateWithTimeIntervalSinceNow:0.05]];
+    EXPECT_GE(gPasses, 1) << "runUntilDate:";
+    [timer invalidate];
+    method_setImplementation(method, gPass);
     [pool drain];
 }

@@ -195,6 +195,15 @@ const Situation kSituations[] = {
          CFRunLoopRunInMode(kCFTracking, 0.3, false);
          EXPECT_GE(target->fired, 10);
      }},
+    {"FoundationTimersInTheCommonModesFireWhileOurLoopTracks", false,
+     [] {
+         FoundationTarget *target = foundationTimer(0.01, NSRunLoopCommonModes);
+         CFRunLoopRunInMode(kCFTracking, 0.3, false);
+         EXPECT_GE(target->fired, 10);
+         const int tracked = target->fired;
+         [[NSRunLoop currentRunLoop] runUntilDate:inSeconds(0.3)];
+         EXPECT_GE(target->fired - tracked, 10) << "and in the default mode";
+     }},
     {"DelayedPerformsRunWhileOurLoopRuns", false,
      [] {
          FoundationTarget *target = [[FoundationTarget new] autorelease];
