@@ -47,9 +47,12 @@ struct OurTimer {
     std::vector<double> firedAt;
     std::function<void()> action;
     CFRunLoopTimerRef timer = nullptr;
+    /// Its first fire date, on the clock in force.
+    double firstDue = 0;
 
     OurTimer(double after, double interval, CFStringRef mode) {
         CFRunLoopTimerContext context{0, this, nullptr, nullptr, nullptr};
+        firstDue = clockNow() + after;
         timer = CFRunLoopTimerCreate(kCFAllocatorDefault, CFAbsoluteTimeGetCurrent() + after,
                                      interval, 0, 0, &OurTimer::fire, &context);
         CFRunLoopAddTimer(CFRunLoopGetCurrent(), timer, mode);
@@ -166,12 +169,11 @@ const Situation kSituations[] = {
     {"OurTimersKeepTheirGridThroughRunUntilDate", false,
      [] {
          OurTimer tick(0.01, 0.01, kCFRunLoopDefaultMode);
-         const double start = CFAbsoluteTimeGetCurrent();
          [[NSRunLoop currentRunLoop] runUntilDate:inSeconds(0.3)];
          EXPECT_GE(tick.firedAt.size(), 10u);
          EXPECT_LE(tick.firedAt.size(), 30u);
          for (size_t k = 0; k < tick.firedAt.size(); ++k)
-             EXPECT_GE(tick.firedAt[k] - start, 0.01 * double(k + 1) - 1e-4) << "never early";
+             EXPECT_GE(tick.firedAt[k] - tick.firstDue, 0.01 * double(k) - 1e-4) << "never early";
      }},
     // The main thread's common modes include AppKit's.
     {"OurCommonTimersFireWhileOurLoopRunsTheTrackingMode", true,
