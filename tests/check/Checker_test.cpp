@@ -13,9 +13,9 @@
 
 namespace {
 
-const std::set<std::string> kEveryCheck = {"attach-release", "two-views",          "outlives-unit",
-                                           "late-pool",      "tracking-mode",      "host-resize",
-                                           "nested-run",     "request-in-callout", "cycles"};
+const std::set<std::string> kEveryCheck = {
+    "attach-release", "two-views",        "outlives-unit", "late-pool",          "tracking-mode",
+    "host-resize",    "application-loop", "nested-run",    "request-in-callout", "cycles"};
 
 std::string fixture(const std::string& name) {
     return std::string(CHECK_FIXTURES) + "/" + name + ".component";
@@ -62,7 +62,25 @@ TEST(CheckerTest, ASoundBundleOfTheTestsPassesAndTheTableListsEveryCheck) {
                   std::string::npos)
             << name << "\n"
             << run.out;
-    EXPECT_NE(run.out.find("9 checks: 9 passed, 0 failed"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("10 checks: 10 passed, 0 failed"), std::string::npos) << run.out;
+}
+
+// A view whose pump is an NSTimer in the common modes passes the checks of its timers: its
+// NSTimer is the bundle's timer, and it is scheduled where it keeps ticking.
+TEST(CheckerTest, ABundleWhosePumpIsAnNSTimerPassesTheChecksOfItsTimers) {
+    const HostRun run = runHost({"--check", "attach-release,tracking-mode,application-loop",
+                                 "--json", "--component", fixture("FaultyNSTimerSound")});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    const nlohmann::json checks = checksOf(run);
+    for (const char* name : {"attach-release", "tracking-mode", "application-loop"}) {
+        const nlohmann::json check = checkNamed(checks, name);
+        ASSERT_TRUE(check.is_object()) << name << run.out;
+        EXPECT_TRUE(check["passed"].get<bool>()) << check.dump();
+    }
+    EXPECT_NE(checkNamed(checks, "attach-release")["detail"].get<std::string>().find(
+                  "50 ms, common modes"),
+              std::string::npos)
+        << "the NSTimer is seen";
 }
 
 struct Fault {
@@ -95,6 +113,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Fault{"FaultyPumpOutlivesView", "attach-release",
                             "timer(s) of the bundle left on the loop"},
                       Fault{"FaultyDefaultModePump", "tracking-mode", "fired 0 times"},
+                      Fault{"FaultyDefaultModePump", "application-loop", "fired 0 times"},
+                      Fault{"FaultyNSTimerOutlivesView", "attach-release",
+                            "timer(s) of the bundle left on the loop"},
+                      Fault{"FaultyNSTimerDefaultMode", "tracking-mode",
+                            "NSTimer of the bundle is not scheduled in"},
+                      Fault{"FaultyNSTimerDefaultMode", "application-loop",
+                            "not scheduled in NSEventTrackingRunLoopMode"},
                       Fault{"FaultyRefitEveryTick", "host-resize", "fights the host's layout"},
                       Fault{"FaultyCrashWithoutUnit", "outlives-unit", "killed by SIG"},
                       Fault{"FaultyCrashWithoutUnit", "late-pool", "killed by SIG"},
