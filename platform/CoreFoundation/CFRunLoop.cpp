@@ -157,6 +157,18 @@ bool finishesWhenEmpty(const __CFRunLoop* loop, const RunLoopMode* mode) {
     return !(loop->isMain && mode->common);
 }
 
+/// CFRunLoopIsWaiting's answer for the length of a wait, however the wait ends.
+class WaitingScope {
+public:
+    explicit WaitingScope(__CFRunLoop* loop) : loop_(loop) { loop->waiting = true; }
+    ~WaitingScope() { loop_->waiting = false; }
+    WaitingScope(const WaitingScope&) = delete;
+    WaitingScope& operator=(const WaitingScope&) = delete;
+
+private:
+    __CFRunLoop* loop_;
+};
+
 /// Waits until `wakeAt`, a stop, a wake-up or a change that makes `mode` due earlier. On
 /// the manual clock, jumps there instead. A loop joined with another event loop waits in
 /// that loop, which serves its own work meanwhile, on the loop's descriptor readied for
@@ -178,17 +190,19 @@ void sleepUntil(__CFRunLoop* loop, RunLoopMode* mode, int64_t wakeAt, int64_t no
     loop->sleepingIn = mode;
     loop->sleepingUntil = wakeAt;
     lock.unlock();
-    loop->waiting = true;
-    if (foreign.wait != nullptr) {
-        loop->wakeup.arm(wakeAt);
-        const double seconds =
-            wakeAt == WakeupChannel::kNever ? 1.0e10 : static_cast<double>(wakeAt - now) * 1e-9;
-        foreign.wait(foreign.info, mode->name, seconds);
-        loop->wakeup.acknowledge();
-    } else {
-        loop->wakeup.waitUntil(wakeAt, now);
+    {
+        // The other loop's callouts run inside its wait, and one may throw.
+        const WaitingScope waiting(loop);
+        if (foreign.wait != nullptr) {
+            loop->wakeup.arm(wakeAt);
+            const double seconds =
+                wakeAt == WakeupChannel::kNever ? 1.0e10 : static_cast<double>(wakeAt - now) * 1e-9;
+            foreign.wait(foreign.info, mode->name, seconds);
+            loop->wakeup.acknowledge();
+        } else {
+            loop->wakeup.waitUntil(wakeAt, now);
+        }
     }
-    loop->waiting = false;
     lock.lock();
     loop->sleepingIn = nullptr;
 }
