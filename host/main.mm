@@ -127,8 +127,10 @@ int showViews(const HostOptions &options, TraceWriter *trace, ScreenshotFile &sc
     const std::string raisedInCapture = runGuarded(capture);
     // Releasing the views closes the editor, which the monitor still sees; it goes with the
     // instance, so it is read before that.
-    auto close = [&] { closeContentView(contentView, views); };
-    const std::string raisedInClose = runGuarded(close);
+    std::string raisedInClose;
+    auto close = [&] { raisedInClose = closeContentView(contentView, views); };
+    if (const std::string raised = runGuarded(close); !raised.empty())
+        raisedInClose = raised;
     if (!raisedInRun.empty())
         return fail("a run-loop callout raised " + raisedInRun);
     if (!raisedInClose.empty())
