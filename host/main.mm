@@ -118,6 +118,11 @@ int showViews(const HostOptions &options, TraceWriter *trace, ScreenshotFile &sc
 
     for (NSView *view : views)
         report.viewFrames.push_back(boxOf([view frame]));
+    // The editor's rectangle as the run left it, with the frames: taking the views down gives
+    // the Foundation loop a pass, which may fire an idle that came due since.
+    std::optional<Box> editorRectAtEnd;
+    if (monitor != nullptr)
+        editorRectAtEnd = readEditorCounters(*monitor).editorRect;
     std::string screenshotError;
     auto capture = [&] {
         if (!options.screenshotPath.empty())
@@ -141,6 +146,8 @@ int showViews(const HostOptions &options, TraceWriter *trace, ScreenshotFile &sc
     report.refits = observer.refits();
     if (monitor != nullptr)
         report.editor = readEditorCounters(*monitor);
+    if (report.editor && editorRectAtEnd)
+        report.editor->editorRect = *editorRectAtEnd;
 
     std::string traceError;
     const bool traced = trace == nullptr || trace->finish(traceError);
