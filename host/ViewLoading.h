@@ -31,5 +31,6 @@ void releaseViews(std::vector<NSView*>& views);
 NSView* showInContentView(const std::vector<NSView*>& views);
 
 /// Takes the views out of the content view, then releases them and the content view, as a
-/// host does when it closes the window.
-void closeContentView(NSView* contentView, std::vector<NSView*>& views);
+/// host does when it closes the window. Answers what a callout raised meanwhile (see
+/// ExceptionGuard.h), or nothing; the views are gone either way.
+std::string closeContentView(NSView* contentView, std::vector<NSView*>& views);

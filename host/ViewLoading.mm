@@ -1,5 +1,7 @@
 #import "ViewLoading.h"
 
+#include "ExceptionGuard.h"
+
 #include <AUWrapPlatform/ComponentBundle.h>
 #include <AUWrapPlatform/LoadableExecutable.h>
 #include <AUWrapPlatform/MessageText.h>
@@ -250,14 +252,17 @@ NSView *showInContentView(const std::vector<NSView *> &views) {
     return contentView;
 }
 
-void closeContentView(NSView *contentView, std::vector<NSView *> &views) {
+std::string closeContentView(NSView *contentView, std::vector<NSView *> &views) {
     // Taking a view out of its superview may leave it to the pool; the views are gone, and
-    // have closed the editor, when this returns.
+    // have closed the editor, when this returns. The Foundation pass also fires whatever of
+    // our loop is due (the loops are one), which may raise: the views go all the same.
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
     for (NSView *view : views)
         [view removeFromSuperview];
-    runQueuedFoundationWork();
+    auto pass = [] { runQueuedFoundationWork(); };
+    const std::string raised = runGuarded(pass);
     releaseViews(views);
     [contentView release];
     [pool drain];
+    return raised;
 }

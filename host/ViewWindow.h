@@ -2,10 +2,9 @@
 // person to look at or for a screenshot. Only a run that asks for one starts the back end;
 // every other run stays headless.
 //
-// The views run on the CoreFoundation run loop, while AppKit's window and the X events
-// live on the Foundation one (NSRunLoop); the two are not joined. So while the window is up,
-// a timer on the CoreFoundation loop gives the Foundation loop a turn, without waiting, and
-// redraws what changed.
+// While the window is up the host runs AppKit's own event loop (-[NSApplication run]), as an
+// application does: the views' CoreFoundation timers fire in it, since the two run loops of
+// a thread are one, and X events are handled as they arrive.
 #pragma once
 
 #include <CoreFoundation/CoreFoundation.h>
@@ -17,6 +16,7 @@
 
 @class NSView;
 @class NSWindow;
+@class NSObject;
 
 class ViewWindow {
   public:
@@ -35,6 +35,9 @@ class ViewWindow {
     /// its subviews) and following its size from here on.
     void show(NSView *contentView, NSView *shownView);
 
+    /// Runs AppKit's event loop for `seconds` (on the run's clock, manual or real).
+    void runFor(CFTimeInterval seconds);
+
     /// Draws the shown view as it stands into a PNG the size of its frame.
     bool capturePng(std::vector<uint8_t> &png, std::string &error);
 
@@ -42,11 +45,9 @@ class ViewWindow {
     void close();
 
   private:
-    static void pump(CFRunLoopTimerRef timer, void *info);
-    void refresh();
-
     NSWindow *window = nullptr;
     NSView *content = nullptr;
     NSView *shown = nullptr;
-    CFRunLoopTimerRef pumpTimer = nullptr;
+    /// Keeps the window at the shown view's size.
+    NSObject *follower = nullptr;
 };

@@ -2,10 +2,44 @@
 
 #import <AppKit/AppKit.h>
 
+/// Sizes the window to the shown view whenever the view's frame changes.
+@interface AUWrapHostWindowFollower : NSObject {
+    NSWindow *window;
+}
+- (instancetype)initWithWindow:(NSWindow *)followingWindow;
+- (void)shownViewChanged:(NSNotification *)notification;
+@end
+
+@implementation AUWrapHostWindowFollower
+- (instancetype)initWithWindow:(NSWindow *)followingWindow {
+    if ((self = [super init]) != nil)
+        window = followingWindow;
+    return self;
+}
+- (void)shownViewChanged:(NSNotification *)notification {
+    const NSSize size = [[notification object] frame].size;
+    if (!NSEqualSizes(size, [[window contentView] frame].size))
+        [window setContentSize:size];
+}
+@end
+
 namespace {
 
-// Often enough for a person to see every idle's change (the idle pump runs at 65 ms).
-constexpr CFTimeInterval kPumpInterval = 1.0 / 30.0;
+/// Ends -[NSApplication run]: the stop takes effect once the event being handled is done, so
+/// an event is posted for it to handle.
+void stopApplication(CFRunLoopTimerRef, void *) {
+    [NSApp stop:nil];
+    NSEvent *wake = [NSEvent otherEventWithType:NSApplicationDefined
+                                       location:NSZeroPoint
+                                  modifierFlags:0
+                                      timestamp:0
+                                   windowNumber:0
+                                        context:nil
+                                        subtype:0
+                                          data1:0
+                                          data2:0];
+    [NSApp postEvent:wake atStart:NO];
+}
 
 // Settings given as if on the command line, where GNUstep's back end reads its own.
 void setArgumentDefault(NSString *key, NSString *value) {
@@ -55,26 +89,23 @@ void ViewWindow::show(NSView *contentView, NSView *shownView) {
     // The host is no active application; its window goes up all the same.
     [window orderFrontRegardless];
     [window display];
-
-    CFRunLoopTimerContext context{0, this, nullptr, nullptr, nullptr};
-    pumpTimer =
-        CFRunLoopTimerCreate(kCFAllocatorDefault, CFAbsoluteTimeGetCurrent() + kPumpInterval,
-                             kPumpInterval, 0, 0, &ViewWindow::pump, &context);
-    CFRunLoopAddTimer(CFRunLoopGetCurrent(), pumpTimer, kCFRunLoopCommonModes);
+    follower = [[AUWrapHostWindowFollower alloc] initWithWindow:window];
+    [shownView setPostsFrameChangedNotifications:YES];
+    [[NSNotificationCenter defaultCenter] addObserver:follower
+                                             selector:@selector(shownViewChanged:)
+                                                 name:NSViewFrameDidChangeNotification
+                                               object:shownView];
     [pool drain];
 }
 
-void ViewWindow::pump(CFRunLoopTimerRef, void *info) { static_cast<ViewWindow *>(info)->refresh(); }
-
-void ViewWindow::refresh() {
-    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
-    const NSSize size = [shown frame].size;
-    if (!NSEqualSizes(size, [content frame].size))
-        [window setContentSize:size];
-    // X events, and the display work views queued with -setNeedsDisplay:.
-    [[NSRunLoop currentRunLoop] runMode:NSDefaultRunLoopMode beforeDate:[NSDate distantPast]];
-    [window displayIfNeeded];
-    [pool drain];
+void ViewWindow::runFor(CFTimeInterval seconds) {
+    CFRunLoopTimerRef end =
+        CFRunLoopTimerCreate(kCFAllocatorDefault, CFAbsoluteTimeGetCurrent() + seconds, 0, 0, 0,
+                             stopApplication, nullptr);
+    CFRunLoopAddTimer(CFRunLoopGetCurrent(), end, kCFRunLoopCommonModes);
+    [NSApp run];
+    CFRunLoopTimerInvalidate(end);
+    CFRelease(end);
 }
 
 bool ViewWindow::capturePng(std::vector<uint8_t> &png, std::string &error) {
@@ -83,7 +114,7 @@ bool ViewWindow::capturePng(std::vector<uint8_t> &png, std::string &error) {
         return false;
     }
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
-    refresh();
+    [window displayIfNeeded];
     const NSRect bounds = [shown bounds];
     NSBitmapImageRep *bitmap = [shown bitmapImageRepForCachingDisplayInRect:bounds];
     [shown cacheDisplayInRect:bounds toBitmapImageRep:bitmap];
@@ -101,10 +132,10 @@ bool ViewWindow::capturePng(std::vector<uint8_t> &png, std::string &error) {
 }
 
 void ViewWindow::close() {
-    if (pumpTimer != nullptr) {
-        CFRunLoopTimerInvalidate(pumpTimer);
-        CFRelease(pumpTimer);
-        pumpTimer = nullptr;
+    if (follower != nullptr) {
+        [[NSNotificationCenter defaultCenter] removeObserver:follower];
+        [follower release];
+        follower = nullptr;
     }
     if (window == nullptr)
         return;

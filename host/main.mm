@@ -108,13 +108,22 @@ int showViews(const HostOptions &options, TraceWriter *trace, ScreenshotFile &sc
         if (options.screenshotAt >= 0)
             screenshot.takeAfter(options.screenshotAt);
         start = CFAbsoluteTimeGetCurrent();
-        CFRunLoopRunInMode(kCFRunLoopDefaultMode, options.seconds, false);
+        // With a window, AppKit's event loop, as an application runs; headless, our loop.
+        if (options.wantsWindow())
+            window.runFor(options.seconds);
+        else
+            CFRunLoopRunInMode(kCFRunLoopDefaultMode, options.seconds, false);
     };
     const std::string raisedInRun = runGuarded(run);
     report.elapsedSeconds = CFAbsoluteTimeGetCurrent() - start;
 
     for (NSView *view : views)
         report.viewFrames.push_back(boxOf([view frame]));
+    // The editor's rectangle as the run left it, with the frames: taking the views down gives
+    // the Foundation loop a pass, which may fire an idle that came due since.
+    std::optional<Box> editorRectAtEnd;
+    if (monitor != nullptr)
+        editorRectAtEnd = readEditorCounters(*monitor).editorRect;
     std::string screenshotError;
     auto capture = [&] {
         if (!options.screenshotPath.empty())
@@ -124,8 +133,10 @@ int showViews(const HostOptions &options, TraceWriter *trace, ScreenshotFile &sc
     const std::string raisedInCapture = runGuarded(capture);
     // Releasing the views closes the editor, which the monitor still sees; it goes with the
     // instance, so it is read before that.
-    auto close = [&] { closeContentView(contentView, views); };
-    const std::string raisedInClose = runGuarded(close);
+    std::string raisedInClose;
+    auto close = [&] { raisedInClose = closeContentView(contentView, views); };
+    if (const std::string raised = runGuarded(close); !raised.empty())
+        raisedInClose = raised;
     if (!raisedInRun.empty())
         return fail("a run-loop callout raised " + raisedInRun);
     if (!raisedInClose.empty())
@@ -136,6 +147,8 @@ int showViews(const HostOptions &options, TraceWriter *trace, ScreenshotFile &sc
     report.refits = observer.refits();
     if (monitor != nullptr)
         report.editor = readEditorCounters(*monitor);
+    if (report.editor && editorRectAtEnd)
+        report.editor->editorRect = *editorRectAtEnd;
 
     std::string traceError;
     const bool traced = trace == nullptr || trace->finish(traceError);

@@ -21,6 +21,10 @@ inline std::vector<ComparedLoop> comparedLoops() {
             {"libevent", &makeLibeventTimers, false}};
 }
 
+/// The case of a measure whose loop is ours run through the Foundation loop: a line of its
+/// own, beside the one where CFRunLoopRunInMode runs it.
+inline const char* const kDrivenByFoundation = ", driven by NSRunLoop";
+
 /// Says on standard error what is being measured, so that a long run shows it is alive.
 /// Whether the run measures the case `label` (see RunSettings::wants); if so, says on
 /// standard error that it starts.

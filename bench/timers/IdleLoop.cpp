@@ -16,8 +16,13 @@ void measureIdle(const RunSettings& settings) {
     const double seconds = settings.pick(2.0, 0.3);
     const std::string size =
         "one timer 10 s away, run " + std::string(settings.quick ? "0.3 s" : "2 s");
-    for (const ComparedLoop& compared : comparedLoops()) {
-        if (!beginCase(settings, "idle: " + std::string(compared.library)))
+    std::vector<ComparedLoop> loops = comparedLoops();
+    loops.push_back({"ours", &makeCFRunLoopTimersDrivenByFoundation, true});
+    for (const ComparedLoop& compared : loops) {
+        const bool driven = compared.make == &makeCFRunLoopTimersDrivenByFoundation;
+        const std::string label =
+            std::string(compared.library) + (driven ? kDrivenByFoundation : "");
+        if (!beginCase(settings, "idle: " + label))
             continue;
         std::vector<double> wakeUps;
         std::vector<double> cpuMicros;
@@ -31,7 +36,7 @@ void measureIdle(const RunSettings& settings) {
             cpuMicros.push_back(static_cast<double>(used.cpuNs) / 1000);
         }
         Row row;
-        row.size = size;
+        row.size = size + (driven ? kDrivenByFoundation : "");
         row.library = compared.library;
         row.role = compared.ours ? Role::Ours : Role::Peer;
         row.details = {{"repetitions", settings.repetitions}};

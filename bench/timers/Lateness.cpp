@@ -167,6 +167,12 @@ void measureLateness(const RunSettings& settings) {
             runs.push_back(loopOnce(compared.make, seconds));
         emitFigures(compared.library, compared.ours ? Role::Ours : Role::Peer, runs, size);
     }
+    if (beginCase(settings, "10 ms timer: ours, driven by NSRunLoop")) {
+        std::vector<Figures> runs;
+        for (int repetition = 0; repetition < settings.repetitions; ++repetition)
+            runs.push_back(loopOnce(&makeCFRunLoopTimersDrivenByFoundation, seconds));
+        emitFigures("ours", Role::Ours, runs, size + kDrivenByFoundation);
+    }
     if (!beginCase(settings, "10 ms timer: timerfd"))
         return;
     std::vector<Figures> runs;

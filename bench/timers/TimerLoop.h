@@ -33,6 +33,8 @@ public:
 
 std::unique_ptr<TimerLoop> makeCFRunLoopTimers();
 std::unique_ptr<TimerLoop> makeCFRunLoopTimersOnManualClock();
+/// Ours, the loop run through the Foundation loop (NSRunLoop) instead of CFRunLoopRunInMode.
+std::unique_ptr<TimerLoop> makeCFRunLoopTimersDrivenByFoundation();
 std::unique_ptr<TimerLoop> makeGLibTimers();
 std::unique_ptr<TimerLoop> makeLibuvTimers();
 std::unique_ptr<TimerLoop> makeLibeventTimers();

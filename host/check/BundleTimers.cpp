@@ -1,5 +1,7 @@
 #include "BundleTimers.h"
 
+#include "FoundationTimers.h"
+
 #include <AUWrapPlatform/ScheduledTimers.h>
 
 #include <dlfcn.h>
@@ -52,6 +54,12 @@ bool BundleBinary::holds(const void* address) const {
 std::vector<BundleTimer> timersOf(const BundleBinary& binary) {
     Collection collection{&binary, {}};
     AUWrapRunLoopVisitTimers(CFRunLoopGetCurrent(), collect, &collection);
+    // A bundle's NSTimers are its timers too: the method their target runs lies in it.
+    for (const FoundationTimer& seen : scheduledFoundationTimers())
+        if (binary.holds(seen.method))
+            collection.timers.push_back(
+                BundleTimer{reinterpret_cast<CFRunLoopTimerRef>(const_cast<void*>(seen.timer)),
+                            seen.interval, seen.firings, seen.inCommonModes, seen.modes, true});
     return collection.timers;
 }
 

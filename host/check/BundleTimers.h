@@ -14,6 +14,9 @@ struct BundleTimer {
     uint64_t firings;
     bool inCommonModes;
     std::vector<std::string> modes;
+    /// An NSTimer: it runs on real time, so on the manual clock its firings say nothing,
+    /// and only the modes it is scheduled in can be judged.
+    bool onFoundationLoop = false;
 };
 
 /// The binary a view bundle was loaded from, known by any address inside it.
@@ -27,7 +30,8 @@ private:
     const void* base = nullptr;
 };
 
-/// The valid timers of the calling thread's loop whose callout lies in `binary`.
+/// The valid timers of the calling thread's loop whose callout lies in `binary`, and the
+/// scheduled NSTimers whose target's method does (FoundationTimers.h).
 std::vector<BundleTimer> timersOf(const BundleBinary& binary);
 
 /// "65 ms, common modes; 2 x 10 ms, kCFRunLoopDefaultMode": each kind of timer, and how

@@ -22,6 +22,10 @@ const std::vector<CheckInfo> &checkCatalog() {
          "the loop runs in a common mode other than the default (a menu being "
          "tracked): every timer of the bundle keeps firing at its period",
          checkTrackingMode},
+        {"application-loop",
+         "the loop is driven through the Foundation loop (NSRunLoop), in the default and the "
+         "tracking mode: every timer of the bundle keeps firing at its period",
+         checkApplicationLoop},
         {"host-resize",
          "the host resizes the view's superview: the frame is back within two "
          "periods of the view's slowest timer and stays there (no fight)",

@@ -37,8 +37,8 @@ public:
     /// Another instance of the same component, for checks that run their case twice.
     bool renewUnit(std::string& error);
 
-    /// Runs the calling thread's loop in `mode` for `seconds`, then gives the Foundation
-    /// loop its pass, as a host's event loop runs both.
+    /// Runs the calling thread's loop in `mode` for `seconds`; the Foundation loop's work for
+    /// that mode is served as it runs.
     void run(CFStringRef mode, CFTimeInterval seconds) const;
     void run(CFTimeInterval seconds) const { run(kCFRunLoopDefaultMode, seconds); }
 

@@ -1,5 +1,7 @@
 #import "CheckedUnit.h"
 
+#include "FoundationTimers.h"
+
 #include <objc/runtime.h>
 
 namespace {
@@ -22,6 +24,8 @@ CheckedUnit::~CheckedUnit() {
 
 bool CheckedUnit::open(const std::string &componentPath, std::string &error) {
     component = componentPath;
+    // Before the bundle is loaded, so that none of its NSTimers goes unseen.
+    watchFoundationTimers();
     std::string name;
     if (!instantiateFirstComponent(componentPath, unit, name, error) ||
         !loadViewFactoryClass(unit, factoryClass, error))
@@ -74,8 +78,8 @@ bool CheckedUnit::renewUnit(std::string &error) {
 }
 
 void CheckedUnit::run(CFStringRef mode, CFTimeInterval seconds) const {
+    // The Foundation loop is served by the run itself, in the run's mode.
     CFRunLoopRunInMode(mode, seconds, false);
-    runQueuedFoundationWork();
 }
 
 CFTimeInterval CheckedUnit::longestPeriod(CFTimeInterval fallback) const {

@@ -19,6 +19,7 @@ CheckOutcome checkLatePool(CheckedUnit& unit);
 CheckOutcome checkNestedRun(CheckedUnit& unit);
 CheckOutcome checkRequestInCallout(CheckedUnit& unit);
 CheckOutcome checkTrackingMode(CheckedUnit& unit);
+CheckOutcome checkApplicationLoop(CheckedUnit& unit);
 CheckOutcome checkHostResize(CheckedUnit& unit);
 CheckOutcome checkCycles(CheckedUnit& unit);
 CheckOutcome checkEditorContract(CheckedUnit& unit);

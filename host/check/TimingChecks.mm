@@ -3,6 +3,9 @@
 #import "Checks.h"
 #import "FrameWatch.h"
 
+#include <AUWrapPlatform/ManualClock.h>
+
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -26,6 +29,19 @@ std::string textOf(NSRect frame) {
 
 std::string milliseconds(CFTimeInterval seconds) {
     return std::to_string(std::lround(seconds * 1000.0)) + " ms";
+}
+
+/// An NSTimer runs on real time while the checks run on the manual clock: it is judged by
+/// where it is scheduled. It keeps its period in `mode` when it is in the common modes or
+/// in `mode` itself. Empty when it does, otherwise the finding.
+std::string foundationTimerFinding(const BundleTimer &timer, const std::string &mode) {
+    if (timer.inCommonModes ||
+        std::find(timer.modes.begin(), timer.modes.end(), mode) != timer.modes.end())
+        return "";
+    return "a " + milliseconds(timer.interval) + " NSTimer of the bundle is not scheduled in " +
+           mode +
+           " nor in the common modes, so it stops there (scheduled in: " + describeTimers({timer}) +
+           ")";
 }
 
 } // namespace
@@ -54,6 +70,15 @@ CheckOutcome checkTrackingMode(CheckedUnit &unit) {
         return CheckOutcome::pass("the view keeps no repeating timer on the loop");
     std::string fired;
     for (const auto &[ref, timer] : before) {
+        if (timer.onFoundationLoop) {
+            const std::string finding =
+                foundationTimerFinding(timer, "AUWrapCheckEventTrackingMode");
+            if (!finding.empty())
+                return CheckOutcome::fail(finding);
+            fired += (fired.empty() ? "" : ", ") + milliseconds(timer.interval) +
+                     " NSTimer: scheduled there";
+            continue;
+        }
         const auto found = after.find(ref);
         if (found == after.end())
             return CheckOutcome::fail("a " + milliseconds(timer.interval) +
@@ -72,6 +97,79 @@ CheckOutcome checkTrackingMode(CheckedUnit &unit) {
     }
     return CheckOutcome::pass("firings in " + milliseconds(span) +
                               " of a tracking mode (timer: fired of expected): " + fired);
+}
+
+namespace {
+
+/// Drives the loop through the Foundation loop in `mode` (pass after pass, as an
+/// application's event loop does) for `seconds` of the manual clock: each pass that waits
+/// jumps to the next due point of our loop. Ends early when a pass moves no time, since
+/// then nothing of ours is due in that mode.
+void runThroughFoundationLoop(NSString *mode, CFTimeInterval seconds) {
+    const CFTimeInterval end = AUWrapManualClockElapsed() + seconds;
+    while (AUWrapManualClockElapsed() < end) {
+        const CFTimeInterval before = AUWrapManualClockElapsed();
+        NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+        [[NSRunLoop currentRunLoop] runMode:mode
+                                 beforeDate:[NSDate dateWithTimeIntervalSinceNow:0.05]];
+        [pool drain];
+        if (AUWrapManualClockElapsed() == before)
+            return;
+    }
+}
+
+} // namespace
+
+CheckOutcome checkApplicationLoop(CheckedUnit &unit) {
+    std::string error;
+    NSView *view = unit.requestView(error);
+    if (view == nil)
+        return CheckOutcome::fail(error);
+    const CFTimeInterval period = unit.longestPeriod(kPeriodWithoutTimers);
+    unit.run(kSettlePeriods * period);
+    const CFTimeInterval span = kTrackedPeriods * period;
+    std::string fired;
+    for (NSString *mode : {NSDefaultRunLoopMode, @"NSEventTrackingRunLoopMode"}) {
+        std::map<CFRunLoopTimerRef, BundleTimer> before;
+        for (const BundleTimer &timer : unit.bundleTimers())
+            if (timer.interval > 0)
+                before.emplace(timer.timer, timer);
+        runThroughFoundationLoop(mode, span);
+        std::map<CFRunLoopTimerRef, uint64_t> after;
+        for (const BundleTimer &timer : unit.bundleTimers())
+            after.emplace(timer.timer, timer.firings);
+        for (const auto &[ref, timer] : before) {
+            if (timer.onFoundationLoop) {
+                const std::string finding = foundationTimerFinding(timer, [mode UTF8String]);
+                if (!finding.empty()) {
+                    unit.releaseView(view);
+                    return CheckOutcome::fail(finding);
+                }
+                fired += (fired.empty() ? "" : ", ") + std::string([mode UTF8String]) + " " +
+                         milliseconds(timer.interval) + " NSTimer: scheduled there";
+                continue;
+            }
+            const auto found = after.find(ref);
+            const uint64_t count = found == after.end() ? 0 : found->second - timer.firings;
+            const auto expected = static_cast<uint64_t>(std::floor(span / timer.interval));
+            if (count + 1 < expected || count > expected + 1) {
+                unit.releaseView(view);
+                return CheckOutcome::fail(
+                    "a " + milliseconds(timer.interval) + " timer of the bundle fired " +
+                    std::to_string(count) + " times in " + milliseconds(span) + " of " +
+                    [mode UTF8String] + " run by the Foundation loop, not " +
+                    std::to_string(expected) + " (scheduled in: " + describeTimers({timer}) + ")");
+            }
+            fired += (fired.empty() ? "" : ", ") + std::string([mode UTF8String]) + " " +
+                     milliseconds(timer.interval) + ": " + std::to_string(count) + " of " +
+                     std::to_string(expected);
+        }
+    }
+    unit.releaseView(view);
+    if (fired.empty())
+        return CheckOutcome::pass("the view keeps no repeating timer on the loop");
+    return CheckOutcome::pass("firings in " + milliseconds(span) +
+                              " run by the Foundation loop (timer: fired of expected): " + fired);
 }
 
 CheckOutcome checkHostResize(CheckedUnit &unit) {

@@ -157,21 +157,52 @@ bool finishesWhenEmpty(const __CFRunLoop* loop, const RunLoopMode* mode) {
     return !(loop->isMain && mode->common);
 }
 
+/// CFRunLoopIsWaiting's answer for the length of a wait, however the wait ends.
+class WaitingScope {
+public:
+    explicit WaitingScope(__CFRunLoop* loop) : loop_(loop) { loop->waiting = true; }
+    ~WaitingScope() { loop_->waiting = false; }
+    WaitingScope(const WaitingScope&) = delete;
+    WaitingScope& operator=(const WaitingScope&) = delete;
+
+private:
+    __CFRunLoop* loop_;
+};
+
 /// Waits until `wakeAt`, a stop, a wake-up or a change that makes `mode` due earlier. On
-/// the manual clock, jumps there instead. The loop's lock (`lock`) is held on the way in
-/// and out, and released meanwhile.
+/// the manual clock, jumps there instead. A loop joined with another event loop waits in
+/// that loop, which serves its own work meanwhile, on the loop's descriptor readied for
+/// `wakeAt`; on the manual clock the other loop is served without waiting. The loop's lock
+/// (`lock`) is held on the way in and out, and released meanwhile.
 void sleepUntil(__CFRunLoop* loop, RunLoopMode* mode, int64_t wakeAt, int64_t now,
                 std::unique_lock<std::mutex>& lock) {
+    const AUWrapForeignLoop foreign = loop->foreign;
     if (clock::readManualClock()) {
         clock::advanceManualClockTo(wakeAt);
+        if (foreign.wait != nullptr) {
+            lock.unlock();
+            foreign.wait(foreign.info, mode->name, 0);
+            loop->wakeup.acknowledge();
+            lock.lock();
+        }
         return;
     }
     loop->sleepingIn = mode;
     loop->sleepingUntil = wakeAt;
     lock.unlock();
-    loop->waiting = true;
-    loop->wakeup.waitUntil(wakeAt, now);
-    loop->waiting = false;
+    {
+        // The other loop's callouts run inside its wait, and one may throw.
+        const WaitingScope waiting(loop);
+        if (foreign.wait != nullptr) {
+            loop->wakeup.arm(wakeAt);
+            const double seconds =
+                wakeAt == WakeupChannel::kNever ? 1.0e10 : static_cast<double>(wakeAt - now) * 1e-9;
+            foreign.wait(foreign.info, mode->name, seconds);
+            loop->wakeup.acknowledge();
+        } else {
+            loop->wakeup.waitUntil(wakeAt, now);
+        }
+    }
     lock.lock();
     loop->sleepingIn = nullptr;
 }
@@ -242,16 +273,75 @@ void CFRunLoopStop(CFRunLoopRef loop) {
     if (depth == 0)
         return;
     loop->stopDepth.store(depth);
-    // The loop's own thread is not asleep: it will see the stop when the callout returns.
-    if (!isCallingThreadLoop(loop))
+    // The loop's own thread is not asleep, and sees the stop when the callout returns;
+    // unless the callout is the other loop's, run while ours waits in it.
+    if (!isCallingThreadLoop(loop) || loop->waiting.load())
         loop->wakeup.signal();
 }
 
 void CFRunLoopWakeUp(CFRunLoopRef loop) {
     if (cast<__CFRunLoop>(loop, kCFRunLoopTypeID) == nullptr)
         return;
-    if (!isCallingThreadLoop(loop))
+    if (!isCallingThreadLoop(loop) || loop->waiting.load())
         loop->wakeup.signal();
+}
+
+int AUWrapRunLoopGetDescriptor(CFRunLoopRef loop) {
+    if (cast<__CFRunLoop>(loop, kCFRunLoopTypeID) == nullptr)
+        return -1;
+    return loop->wakeup.descriptor();
+}
+
+Boolean AUWrapRunLoopReadyToWait(CFRunLoopMode modeName, Boolean mayWait) {
+    __CFRunLoop* loop = CFRunLoopGetCurrent();
+    if (loop == nullptr || !isString(modeName))
+        return false;
+    std::unique_lock<std::mutex> lock(loop->lock);
+    RunLoopMode* mode = findMode(loop, modeName);
+    const int64_t wakeAt = mode == nullptr || mode->queue.empty() ? WakeupChannel::kNever
+                                                                  : rules::wakePoint(mode->queue);
+    if (clock::readManualClock()) {
+        // Nothing sleeps: a wait jumps time to the point, and the descriptor is readable at
+        // once (a point long past on the real clock) for as long as something is due.
+        lock.unlock();
+        if (wakeAt != WakeupChannel::kNever && mayWait)
+            clock::advanceManualClockTo(wakeAt);
+        const bool due = wakeAt <= clock::now();
+        loop->wakeup.arm(due ? 1 : WakeupChannel::kNever);
+        return due;
+    }
+    // Asleep in the other loop as far as changes from other threads are concerned: one that
+    // makes the mode due earlier wakes it through the descriptor.
+    loop->sleepingIn = mode;
+    loop->sleepingUntil = wakeAt;
+    lock.unlock();
+    loop->wakeup.arm(wakeAt);
+    return wakeAt <= clock::now();
+}
+
+void AUWrapRunLoopTakeWakeUps(void) {
+    if (__CFRunLoop* loop = CFRunLoopGetCurrent())
+        loop->wakeup.acknowledge();
+}
+
+CFIndex AUWrapRunLoopRunDue(CFRunLoopMode modeName) {
+    __CFRunLoop* loop = CFRunLoopGetCurrent();
+    if (loop == nullptr || !isString(modeName))
+        return 0;
+    loop->wakeup.acknowledge();
+    std::unique_lock<std::mutex> lock(loop->lock);
+    loop->sleepingIn = nullptr;
+    RunLoopMode* mode = findMode(loop, modeName);
+    if (mode == nullptr)
+        return 0;
+    const RunScope run(loop, mode);
+    return fireDueTimers(loop, mode, clock::now(), lock);
+}
+
+void AUWrapRunLoopSetForeignLoop(CFRunLoopRef loop, const AUWrapForeignLoop* foreign) {
+    if (!isCallingThreadLoop(loop))
+        return;
+    loop->foreign = foreign != nullptr ? *foreign : AUWrapForeignLoop{};
 }
 
 Boolean CFRunLoopIsWaiting(CFRunLoopRef loop) {

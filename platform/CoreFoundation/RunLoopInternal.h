@@ -29,6 +29,7 @@
 #include "TimerSlots.h"
 #include "WakeupChannel.h"
 
+#include <AUWrapPlatform/ForeignRunLoop.h>
 #include <CoreFoundation/CFRunLoop.h>
 
 #include <atomic>
@@ -86,6 +87,8 @@ struct __CFRunLoop {
     std::atomic<auwrap::cf::RunLoopMode*> currentMode{nullptr};
     /// The main thread's common modes stand for its main queue, which is never empty.
     const bool isMain;
+    /// Another event loop joined to this one; its own thread only.
+    AUWrapForeignLoop foreign{};
 
     mutable std::mutex lock;
     // Under `lock`.

@@ -11,11 +11,21 @@ namespace auwrap::cf {
 
 namespace {
 
-RunLoopMode* findOrMakeMode(__CFRunLoop* loop, CFStringRef name) {
+/// `made` is set when the mode is new.
+RunLoopMode* findOrMakeMode(__CFRunLoop* loop, CFStringRef name, bool& made) {
     if (RunLoopMode* mode = findMode(loop, name))
         return mode;
     loop->modes.push_back(std::make_unique<RunLoopMode>(name));
+    made = true;
     return loop->modes.back().get();
+}
+
+/// An event loop joined to `loop` learns of a mode made on the loop's own thread, so that
+/// it serves the mode when it runs it. Called with no lock held.
+void tellForeignLoop(__CFRunLoop* loop, CFStringRef mode, bool made) {
+    if (!made || !isCallingThreadLoop(loop) || loop->foreign.modeMade == nullptr)
+        return;
+    loop->foreign.modeMade(loop->foreign.info, mode);
 }
 
 bool isCommonModes(CFStringRef mode) {
@@ -262,24 +272,29 @@ using namespace auwrap::cf;
 void CFRunLoopAddTimer(CFRunLoopRef loop, CFRunLoopTimerRef timer, CFRunLoopMode mode) {
     if (cast<__CFRunLoop>(loop, kCFRunLoopTypeID) == nullptr || !isTimer(timer) || !isString(mode))
         return;
-    AfterUnlock after;
-    const TimerGuard guard(timer, loop);
-    // A timer belongs to one loop at a time, and an invalid one to none; nor does the loop
-    // of an ended thread take one.
-    if ((guard.loop() != nullptr && guard.loop() != loop) || !timer->isValid() || loop->ended)
-        return;
-    if (guard.loop() == nullptr)
-        attach(loop, timer);
-    // Out of memory the add does not happen, and the caller learns it from the exception.
-    try {
-        if (isCommonModes(mode))
-            addToCommonModes(loop, timer);
-        else
-            addToOneMode(timer, findOrMakeMode(loop, mode));
-    } catch (...) {
-        detachIfUnscheduled(timer, after);
-        throw;
+    bool made = false;
+    {
+        AfterUnlock after;
+        const TimerGuard guard(timer, loop);
+        // A timer belongs to one loop at a time, and an invalid one to none; nor does the
+        // loop of an ended thread take one.
+        if ((guard.loop() != nullptr && guard.loop() != loop) || !timer->isValid() ||
+            loop->ended)
+            return;
+        if (guard.loop() == nullptr)
+            attach(loop, timer);
+        // Out of memory the add does not happen, and the caller learns it from the exception.
+        try {
+            if (isCommonModes(mode))
+                addToCommonModes(loop, timer);
+            else
+                addToOneMode(timer, findOrMakeMode(loop, mode, made));
+        } catch (...) {
+            detachIfUnscheduled(timer, after);
+            throw;
+        }
     }
+    tellForeignLoop(loop, mode, made);
 }
 
 void CFRunLoopRemoveTimer(CFRunLoopRef loop, CFRunLoopTimerRef timer, CFRunLoopMode mode) {
@@ -310,6 +325,22 @@ Boolean CFRunLoopContainsTimer(CFRunLoopRef loop, CFRunLoopTimerRef timer, CFRun
     return found != nullptr && timer->slots.find(found) != nullptr;
 }
 
+void AUWrapRunLoopVisitCommonModes(CFRunLoopRef loop, void (*visit)(CFRunLoopMode, void*),
+                                   void* context) {
+    if (cast<__CFRunLoop>(loop, kCFRunLoopTypeID) == nullptr || visit == nullptr)
+        return;
+    // Modes live as long as their loop: their names outlast the lock.
+    std::vector<CFStringRef> common;
+    {
+        const std::lock_guard<std::mutex> lock(loop->lock);
+        for (const auto& mode : loop->modes)
+            if (mode->common)
+                common.push_back(mode->name);
+    }
+    for (CFStringRef name : common)
+        visit(name, context);
+}
+
 CFAbsoluteTime CFRunLoopGetNextTimerFireDate(CFRunLoopRef loop, CFRunLoopMode mode) {
     if (cast<__CFRunLoop>(loop, kCFRunLoopTypeID) == nullptr || !isString(mode))
         return 0;
@@ -328,16 +359,20 @@ void CFRunLoopAddCommonMode(CFRunLoopRef loop, CFRunLoopMode mode) {
     if (cast<__CFRunLoop>(loop, kCFRunLoopTypeID) == nullptr || !isString(mode) ||
         isCommonModes(mode))
         return;
-    const std::lock_guard<std::mutex> lock(loop->lock);
-    RunLoopMode* found = findOrMakeMode(loop, mode);
-    if (found->common)
-        return;
-    // Out of memory the mode stays as it was; nothing is half done.
-    found->queue.reserve(found->queue.size() + found->parkedTimers + loop->commonTimers.size());
-    for (__CFRunLoopTimer* timer : loop->commonTimers)
-        timer->slots.reserve(1);
-    found->common = true;
-    for (__CFRunLoopTimer* timer : loop->commonTimers)
-        if (timer->slots.find(found) == nullptr)
-            addToMode(timer, found);
+    bool made = false;
+    {
+        const std::lock_guard<std::mutex> lock(loop->lock);
+        RunLoopMode* found = findOrMakeMode(loop, mode, made);
+        if (found->common)
+            return;
+        // Out of memory the mode stays as it was; nothing is half done.
+        found->queue.reserve(found->queue.size() + found->parkedTimers + loop->commonTimers.size());
+        for (__CFRunLoopTimer* timer : loop->commonTimers)
+            timer->slots.reserve(1);
+        found->common = true;
+        for (__CFRunLoopTimer* timer : loop->commonTimers)
+            if (timer->slots.find(found) == nullptr)
+                addToMode(timer, found);
+    }
+    tellForeignLoop(loop, mode, made);
 }

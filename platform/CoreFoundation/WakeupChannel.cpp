@@ -1,52 +1,121 @@
 #include "WakeupChannel.h"
 
 #include <cerrno>
-#include <cstdint>
 #include <ctime>
-#include <limits>
-#include <poll.h>
+#include <fcntl.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 namespace auwrap::cf {
 
-WakeupChannel::WakeupChannel() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+namespace {
+
+/// A descriptor moved above the standard ones: a host that closed its standard output must
+/// not find our loop there.
+int aboveStandard(int fd) {
+    if (fd < 0 || fd > 2)
+        return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    close(fd);
+    return moved;
+}
+
+void closeIfOpen(int fd) {
+    if (fd >= 0)
+        close(fd);
+}
+
+bool watch(int epoll, int fd) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fd;
+    return epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event) == 0;
+}
+
+} // namespace
+
+WakeupChannel::WakeupChannel()
+    : epoll_(aboveStandard(epoll_create1(EPOLL_CLOEXEC))),
+      event_(aboveStandard(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))),
+      timer_(aboveStandard(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK))) {
+    // All three or none: a set that lacks one would never become readable for it.
+    if (epoll_ < 0 || event_ < 0 || timer_ < 0 || !watch(epoll_, event_) ||
+        !watch(epoll_, timer_)) {
+        closeIfOpen(epoll_);
+        closeIfOpen(event_);
+        closeIfOpen(timer_);
+        epoll_ = event_ = timer_ = -1;
+    }
+}
 
 WakeupChannel::~WakeupChannel() {
-    if (fd_ >= 0)
-        close(fd_);
+    closeIfOpen(epoll_);
+    closeIfOpen(event_);
+    closeIfOpen(timer_);
 }
 
 void WakeupChannel::signal() {
     // The flag is set before the write, and cleared only after the waiter has drained the
     // descriptor: a signal that finds it set knows a wake-up is already on its way.
-    if (fd_ < 0 || signalPending_.exchange(true))
+    if (event_ < 0 || signalPending_.exchange(true))
         return;
     wakeUpsSent_.fetch_add(1, std::memory_order_relaxed);
     const uint64_t one = 1;
-    while (write(fd_, &one, sizeof one) < 0 && errno == EINTR) {
+    while (write(event_, &one, sizeof one) < 0 && errno == EINTR) {
     }
 }
 
-void WakeupChannel::waitUntil(int64_t deadline, int64_t now) {
-    timespec timeout{};
-    const bool forever = deadline == std::numeric_limits<int64_t>::max();
-    if (!forever) {
-        const int64_t remaining = deadline > now ? deadline - now : 0;
-        timeout.tv_sec = static_cast<time_t>(remaining / 1'000'000'000);
-        timeout.tv_nsec = static_cast<long>(remaining % 1'000'000'000);
+void WakeupChannel::arm(int64_t deadline) {
+    if (timer_ < 0 || deadline == armedAt_)
+        return;
+    itimerspec when{};
+    if (deadline != kNever) {
+        // Zero disarms a timerfd: a point at or before the clock's origin is long past anyway.
+        const int64_t at = deadline > 0 ? deadline : 1;
+        when.it_value.tv_sec = static_cast<time_t>(at / 1'000'000'000);
+        when.it_value.tv_nsec = static_cast<long>(at % 1'000'000'000);
     }
-    // Without a descriptor (none could be made) the wait is a plain sleep; an interrupted
-    // wait just returns, and the caller looks at its timers and sleeps again.
-    pollfd waiter{fd_, POLLIN, 0};
-    const nfds_t count = fd_ >= 0 ? 1 : 0;
-    if (ppoll(&waiter, count, forever ? nullptr : &timeout, nullptr) > 0 &&
-        (waiter.revents & POLLIN) != 0) {
-        uint64_t drained = 0;
-        while (read(fd_, &drained, sizeof drained) < 0 && errno == EINTR) {
-        }
+    // Arming anew also clears an expiry not yet read, so the descriptor is readable only
+    // once the new point has passed.
+    if (timerfd_settime(timer_, TFD_TIMER_ABSTIME, &when, nullptr) == 0)
+        armedAt_ = deadline;
+}
+
+void WakeupChannel::drainSignal() {
+    // Only a signal whose write has landed is taken; one whose write is still on its way
+    // keeps the flag set, and the next acknowledgement takes it.
+    uint64_t drained = 0;
+    ssize_t got = 0;
+    while ((got = read(event_, &drained, sizeof drained)) < 0 && errno == EINTR) {
+    }
+    if (got > 0)
         signalPending_.store(false);
+}
+
+void WakeupChannel::acknowledge() {
+    if (event_ >= 0 && signalPending_.load())
+        drainSignal();
+}
+
+void WakeupChannel::waitUntil(int64_t deadline, int64_t now) {
+    if (epoll_ < 0) {
+        // No descriptor could be made: a plain sleep, which a signal cannot cut short.
+        if (deadline != kNever && deadline > now) {
+            const timespec span{static_cast<time_t>((deadline - now) / 1'000'000'000),
+                                static_cast<long>((deadline - now) % 1'000'000'000)};
+            nanosleep(&span, nullptr);
+        }
+        return;
     }
+    arm(deadline);
+    // An interrupted wait just returns, and the caller looks at its timers and sleeps again.
+    epoll_event ready[2];
+    const int count = epoll_wait(epoll_, ready, 2, -1);
+    for (int i = 0; i < count; ++i)
+        if (ready[i].data.fd == event_)
+            drainSignal();
 }
 
 } // namespace auwrap::cf

@@ -15,8 +15,9 @@
 namespace {
 
 const std::set<std::string> kEveryCheck = {
-    "attach-release", "two-views",  "outlives-unit",      "late-pool", "tracking-mode",
-    "host-resize",    "nested-run", "request-in-callout", "cycles",    "editor-contract"};
+    "attach-release", "two-views",        "outlives-unit", "late-pool",          "tracking-mode",
+    "host-resize",    "application-loop", "nested-run",    "request-in-callout", "cycles",
+    "editor-contract"};
 
 std::string fixture(const std::string& name) {
     return std::string(CHECK_FIXTURES) + "/" + name + ".component";
@@ -71,7 +72,7 @@ TEST(CheckerTest, ASoundBundleOfTheTestsPassesAndTheTableListsEveryCheck) {
     EXPECT_NE(run.out.find("cannot tell: the component answers no editor monitor"),
               std::string::npos)
         << run.out;
-    EXPECT_NE(run.out.find("10 checks: 9 passed, 0 failed, 1 cannot tell"), std::string::npos)
+    EXPECT_NE(run.out.find("11 checks: 10 passed, 0 failed, 1 cannot tell"), std::string::npos)
         << run.out;
 
     const HostRun json =
@@ -80,6 +81,24 @@ TEST(CheckerTest, ASoundBundleOfTheTestsPassesAndTheTableListsEveryCheck) {
     ASSERT_TRUE(check.is_object()) << json.out << json.err;
     EXPECT_FALSE(check["passed"].get<bool>());
     EXPECT_TRUE(check["cannot_tell"].get<bool>());
+}
+
+// A view whose pump is an NSTimer in the common modes passes the checks of its timers: its
+// NSTimer is the bundle's timer, and it is scheduled where it keeps ticking.
+TEST(CheckerTest, ABundleWhosePumpIsAnNSTimerPassesTheChecksOfItsTimers) {
+    const HostRun run = runHost({"--check", "attach-release,tracking-mode,application-loop",
+                                 "--json", "--component", fixture("FaultyNSTimerSound")});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    const nlohmann::json checks = checksOf(run);
+    for (const char* name : {"attach-release", "tracking-mode", "application-loop"}) {
+        const nlohmann::json check = checkNamed(checks, name);
+        ASSERT_TRUE(check.is_object()) << name << run.out;
+        EXPECT_TRUE(check["passed"].get<bool>()) << check.dump();
+    }
+    EXPECT_NE(checkNamed(checks, "attach-release")["detail"].get<std::string>().find(
+                  "50 ms, common modes"),
+              std::string::npos)
+        << "the NSTimer is seen";
 }
 
 struct Fault {
@@ -112,6 +131,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Fault{"FaultyPumpOutlivesView", "attach-release",
                             "timer(s) of the bundle left on the loop"},
                       Fault{"FaultyDefaultModePump", "tracking-mode", "fired 0 times"},
+                      Fault{"FaultyDefaultModePump", "application-loop", "fired 0 times"},
+                      Fault{"FaultyNSTimerOutlivesView", "attach-release",
+                            "timer(s) of the bundle left on the loop"},
+                      Fault{"FaultyNSTimerDefaultMode", "tracking-mode",
+                            "NSTimer of the bundle is not scheduled in"},
+                      Fault{"FaultyNSTimerDefaultMode", "application-loop",
+                            "not scheduled in NSEventTrackingRunLoopMode"},
                       Fault{"FaultyRefitEveryTick", "host-resize", "fights the host's layout"},
                       Fault{"FaultyCrashWithoutUnit", "outlives-unit", "killed by SIG"},
                       Fault{"FaultyCrashWithoutUnit", "late-pool", "killed by SIG"},

@@ -21,6 +21,14 @@
 #define FAULT_LEAKS_ITSELF 5
 #define FAULT_HANGS_IN_TICK 6
 #define FAULT_KEEPS_MEMORY 7
+// Not a fault: the pump is an NSTimer in the common modes, as much Cocoa code has it.
+#define FAULT_NONE_NSTIMER_PUMP 8
+#define FAULT_NSTIMER_OUTLIVES_VIEW 9
+#define FAULT_NSTIMER_IN_DEFAULT_MODE_ONLY 10
+#define PUMP_IS_NSTIMER                                                                            \
+    (FAULTY_VIEW_FAULT == FAULT_NONE_NSTIMER_PUMP ||                                               \
+     FAULTY_VIEW_FAULT == FAULT_NSTIMER_OUTLIVES_VIEW ||                                           \
+     FAULTY_VIEW_FAULT == FAULT_NSTIMER_IN_DEFAULT_MODE_ONLY)
 
 namespace {
 
@@ -61,14 +69,31 @@ ACROSS_THE_BINARY_CONTRACT void closeEditor(AEffGUIEditor *editor) { editor->clo
 @interface FaultyCocoaView : NSView {
     AudioUnit unit;
     CFRunLoopTimerRef pump;
+    NSTimer *foundationPump;
 }
 - (void)attachTo:(AudioUnit)audioUnit;
 - (void)tick;
 @end
 
+/// The NSTimer pump's target: an NSTimer holds its target, so the view is not it.
+@interface FaultyPumpTarget : NSObject {
+  @public
+    FaultyCocoaView *view;
+}
+- (void)tick:(NSTimer *)timer;
+@end
+
+@implementation FaultyPumpTarget
+- (void)tick:(NSTimer *)timer {
+    [view tick];
+}
+@end
+
+#if !PUMP_IS_NSTIMER
 static void pumpCallout(CFRunLoopTimerRef, void *info) {
     [static_cast<FaultyCocoaView *>(info) tick];
 }
+#endif
 
 @implementation FaultyCocoaView
 
@@ -104,6 +129,20 @@ static void pumpCallout(CFRunLoopTimerRef, void *info) {
     if (AEffGUIEditor *editor = editorOf(unit))
         openEditor(editor, self);
     [self fit];
+#if PUMP_IS_NSTIMER
+    FaultyPumpTarget *target = [[FaultyPumpTarget new] autorelease];
+    target->view = self;
+    foundationPump = [[NSTimer timerWithTimeInterval:kPumpPeriod
+                                              target:target
+                                            selector:@selector(tick:)
+                                            userInfo:nil
+                                             repeats:YES] retain];
+#if FAULTY_VIEW_FAULT == FAULT_NSTIMER_IN_DEFAULT_MODE_ONLY
+    [[NSRunLoop currentRunLoop] addTimer:foundationPump forMode:NSDefaultRunLoopMode];
+#else
+    [[NSRunLoop currentRunLoop] addTimer:foundationPump forMode:NSRunLoopCommonModes];
+#endif
+#else
     CFRunLoopTimerContext context = {0, self, nullptr, nullptr, nullptr};
     pump = CFRunLoopTimerCreate(kCFAllocatorDefault, CFAbsoluteTimeGetCurrent() + kPumpPeriod,
                                 kPumpPeriod, 0, 0, pumpCallout, &context);
@@ -111,6 +150,7 @@ static void pumpCallout(CFRunLoopTimerRef, void *info) {
     CFRunLoopAddTimer(CFRunLoopGetCurrent(), pump, kCFRunLoopDefaultMode);
 #else
     CFRunLoopAddTimer(CFRunLoopGetCurrent(), pump, kCFRunLoopCommonModes);
+#endif
 #endif
 }
 
@@ -125,10 +165,17 @@ static void pumpCallout(CFRunLoopTimerRef, void *info) {
 }
 
 - (void)dealloc {
+#if PUMP_IS_NSTIMER
+#if FAULTY_VIEW_FAULT != FAULT_NSTIMER_OUTLIVES_VIEW
+    [foundationPump invalidate];
+#endif
+    [foundationPump release];
+#else
 #if FAULTY_VIEW_FAULT != FAULT_PUMP_OUTLIVES_VIEW
     CFRunLoopTimerInvalidate(pump);
 #endif
     CFRelease(pump);
+#endif
     if (AEffGUIEditor *editor = editorOf(unit))
         closeEditor(editor);
     [super dealloc];
