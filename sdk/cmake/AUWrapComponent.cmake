@@ -125,8 +125,9 @@ function(auwrap_add_view_checks target)
     endif()
     set(checks ${ARG_CHECKS})
     if(NOT checks)
-        set(checks attach-release two-views outlives-unit late-pool tracking-mode host-resize
-                   nested-run request-in-callout cycles editor-contract)
+        set(checks attach-release two-views outlives-unit late-pool tracking-mode
+                   application-loop host-resize nested-run request-in-callout cycles
+                   editor-contract)
     endif()
     foreach(check IN LISTS checks)
         add_test(NAME ${target}.check.${check}
