@@ -13,6 +13,7 @@
 #include "RunSettings.h"
 #include "SliderLog.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -23,7 +24,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,7 +63,9 @@ void emitFigures(const std::string& size, const std::vector<double>& seconds, in
     row.library = "ours";
     row.role = Role::Ours;
     row.unit = "us";
-    row.details = {{"events", seconds.size()}};
+    const auto overOneMs =
+        std::count_if(seconds.begin(), seconds.end(), [](double value) { return value > 1e-3; });
+    row.details = {{"events", seconds.size()}, {"over_1_ms", overOneMs}};
     if (seconds.size() != static_cast<size_t>(asked)) {
         row.valid = false;
         row.problem = "the slider did not handle every event within " +
@@ -148,9 +153,20 @@ int main(int argc, char** argv) {
     for (std::string& word : words)
         hostArgv.push_back(word.data());
     hostArgv.push_back(nullptr);
+    // What the back end says about a display without a window manager would drown the
+    // bench's own lines; it is shown when the run fails.
+    const std::string errPath = (folder / "host.err").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t host = -1;
-    if (posix_spawn(&host, AUWRAP_HOST, nullptr, nullptr, hostArgv.data(), environ) != 0) {
+    const int spawned =
+        posix_spawn(&host, AUWRAP_HOST, &actions, nullptr, hostArgv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
         std::fprintf(stderr, "bench_x_events: cannot start %s\n", AUWRAP_HOST);
+        std::filesystem::remove_all(folder);
         return 1;
     }
 
@@ -183,6 +199,11 @@ int main(int argc, char** argv) {
     }
     kill(host, SIGTERM);
     waitpid(host, nullptr, 0);
+    if (status != 0) {
+        std::ifstream err(errPath);
+        std::fprintf(stderr, "bench_x_events: the host said:\n%s",
+                     std::string(std::istreambuf_iterator<char>(err), {}).c_str());
+    }
     std::filesystem::remove_all(folder);
     return status;
 }
