@@ -25,6 +25,7 @@ constexpr double kRunSeconds = 10.0;
 constexpr int kDragSteps = 24;
 constexpr auto kStepPause = std::chrono::milliseconds(50);
 constexpr double kDragTo = 0.8;
+constexpr double kPressSeconds = 2.0;
 
 // Polls the component's file until `ready` holds for it or `seconds` have gone by.
 bool waitFor(const std::string& path, double seconds,
@@ -72,8 +73,18 @@ TEST(HostDragTest, ARealDragMovesTheSliderWhileTheEditorKeepsIdling) {
     const int y = place.y + place.height / 2;
     const int from = place.x + 6;
     const int to = place.x + static_cast<int>(kDragTo * place.width);
-    pointer.moveTo(from, y);
-    pointer.press();
+    // The slider tells its place once it is in a window; the server may map the window a
+    // moment later. A press that went to the screen behind it is let go and made again.
+    bool pressed = false;
+    for (int attempt = 0; attempt < 3 && !pressed; ++attempt) {
+        pointer.moveTo(from, y);
+        pointer.press();
+        pressed = waitFor(logPath, kPressSeconds,
+                          [](const SliderLog& log) { return !log.downs.empty(); });
+        if (!pressed)
+            pointer.release();
+    }
+    ASSERT_TRUE(pressed) << "the slider got no press at (" << from << ", " << y << ")";
     for (int step = 1; step <= kDragSteps; ++step) {
         std::this_thread::sleep_for(kStepPause);
         pointer.moveTo(from + (to - from) * step / kDragSteps, y);
