@@ -1,7 +1,9 @@
 // Runs the built auwrap-host as a separate process, the way a user or a script would.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,4 +42,30 @@ public:
 
 private:
     std::filesystem::path folder;
+};
+
+// Sets an environment variable (or removes it, for nullopt) for the length of a scope; the
+// host is started with the test's environment.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, std::optional<std::string> value) : name(name) {
+        if (const char* old = std::getenv(name))
+            previous = old;
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnvironment() {
+        if (previous)
+            setenv(name, previous->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name;
+    std::optional<std::string> previous;
 };

@@ -23,32 +23,6 @@ namespace {
 
 using nlohmann::json;
 
-// Sets an environment variable (or removes it, for nullopt) for the length of a scope; the
-// host is started with the test's environment.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, std::optional<std::string> value) : name(name) {
-        if (const char* old = std::getenv(name))
-            previous = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnvironment() {
-        if (previous)
-            setenv(name, previous->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const char* name;
-    std::optional<std::string> previous;
-};
-
 bool xvfbInstalled() {
     const char* path = std::getenv("PATH");
     std::string folders = path != nullptr ? path : "";
