@@ -278,8 +278,7 @@ void CFRunLoopAddTimer(CFRunLoopRef loop, CFRunLoopTimerRef timer, CFRunLoopMode
         const TimerGuard guard(timer, loop);
         // A timer belongs to one loop at a time, and an invalid one to none; nor does the
         // loop of an ended thread take one.
-        if ((guard.loop() != nullptr && guard.loop() != loop) || !timer->isValid() ||
-            loop->ended)
+        if ((guard.loop() != nullptr && guard.loop() != loop) || !timer->isValid() || loop->ended)
             return;
         if (guard.loop() == nullptr)
             attach(loop, timer);

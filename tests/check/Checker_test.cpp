@@ -15,9 +15,9 @@
 namespace {
 
 const std::set<std::string> kEveryCheck = {
-    "attach-release", "two-views",        "outlives-unit", "late-pool",          "tracking-mode",
-    "host-resize",    "application-loop", "nested-run",    "request-in-callout", "cycles",
-    "editor-contract"};
+    "attach-release",     "two-views",   "outlives-unit",    "late-pool",
+    "tracking-mode",      "host-resize", "application-loop", "nested-run",
+    "request-in-callout", "cycles",      "editor-contract"};
 
 std::string fixture(const std::string& name) {
     return std::string(CHECK_FIXTURES) + "/" + name + ".component";
