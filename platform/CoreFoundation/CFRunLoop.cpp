@@ -187,6 +187,13 @@ void sleepUntil(__CFRunLoop* loop, RunLoopMode* mode, int64_t wakeAt, int64_t no
         }
         return;
     }
+    // Already due: there is nothing to wait for, and arming the timer for a point passed
+    // would cost two system calls a pass. A wake-up sent meanwhile is taken here, so that it
+    // does not cut the next sleep short; a stop is seen without one.
+    if (wakeAt <= now && foreign.wait == nullptr) {
+        loop->wakeup.acknowledge();
+        return;
+    }
     loop->sleepingIn = mode;
     loop->sleepingUntil = wakeAt;
     lock.unlock();
