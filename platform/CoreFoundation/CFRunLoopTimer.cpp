@@ -15,7 +15,6 @@ void finalizeTimer(CFTypeRef object) {
     // valid is invalidated now, which releases its info.
     if (timer->isValid())
         releaseContextInfo(timer);
-    leaveLiveTimers(timer);
     delete timer;
 }
 
@@ -68,7 +67,6 @@ CFRunLoopTimerRef CFRunLoopTimerCreate(CFAllocatorRef, CFAbsoluteTime fireDate,
         return nullptr;
     if (timer->context.retain != nullptr)
         timer->context.info = const_cast<void*>(timer->context.retain(timer->context.info));
-    joinLiveTimers(timer);
     return timer;
 }
 

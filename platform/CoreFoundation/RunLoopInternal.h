@@ -104,6 +104,8 @@ struct __CFRunLoop {
     /// that makes that mode due earlier wakes it; the thread clears this when it wakes.
     auwrap::cf::RunLoopMode* sleepingIn = nullptr;
     int64_t sleepingUntil = 0;
+    /// Every timer scheduled in the loop, linked through the timers (ScheduledTimers.cpp).
+    __CFRunLoopTimer* firstScheduled = nullptr;
 };
 
 /// Aligned to a cache line, so that what a firing touches takes three lines: the first, the
@@ -165,9 +167,10 @@ struct alignas(64) __CFRunLoopTimer {
     /// The next fire date as given, until the timer is first scheduled.
     CFAbsoluteTime fireDate;
     std::mutex lock;
-    /// Its neighbours on the list of live timers, under that list's mutex.
-    __CFRunLoopTimer* previousLive = nullptr;
-    __CFRunLoopTimer* nextLive = nullptr;
+    /// Its neighbours among its loop's timers (__CFRunLoop::firstScheduled), under the
+    /// loop's lock.
+    __CFRunLoopTimer* previousInLoop = nullptr;
+    __CFRunLoopTimer* nextInLoop = nullptr;
 };
 
 namespace auwrap::cf {
@@ -250,9 +253,9 @@ void unscheduleTimer(__CFRunLoopTimer* timer, AfterUnlock& after);
 /// Unschedules every timer of `loop`: the thread that ran it is ending. No lock held.
 void unscheduleEverything(__CFRunLoop* loop);
 
-/// The list of live timers that AUWrapRunLoopVisitTimers walks; a timer is on it from its
-/// creation to its finalization. No lock held.
-void joinLiveTimers(__CFRunLoopTimer* timer);
-void leaveLiveTimers(__CFRunLoopTimer* timer);
+/// The list of a loop's timers that AUWrapRunLoopVisitTimers walks; a timer is on it from
+/// joining the loop to leaving it. Under the loop's lock.
+void joinLoopTimers(__CFRunLoop* loop, __CFRunLoopTimer* timer);
+void leaveLoopTimers(__CFRunLoop* loop, __CFRunLoopTimer* timer);
 
 } // namespace auwrap::cf

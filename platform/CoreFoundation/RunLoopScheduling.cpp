@@ -61,6 +61,7 @@ void enqueue(__CFRunLoopTimer* timer, TimerSlot& slot) {
 void attach(__CFRunLoop* loop, __CFRunLoopTimer* timer) {
     CFRetain(timer);
     timer->loop.store(loop, std::memory_order_relaxed);
+    joinLoopTimers(loop, timer);
     if (timer->onSchedulingClock) {
         joinLoop(timer, clock::now());
     } else {
@@ -75,6 +76,7 @@ void detachIfUnscheduled(__CFRunLoopTimer* timer, AfterUnlock& after) {
     if (timer->loop.load(std::memory_order_relaxed) == nullptr || !timer->slots.empty() ||
         timer->commonIndex != kNotCommon)
         return;
+    leaveLoopTimers(timer->loop.load(std::memory_order_relaxed), timer);
     timer->loop.store(nullptr, std::memory_order_relaxed);
     // A callout may still be running on the old loop's thread; it no longer parks the timer
     // anywhere, and when it ends it leaves the timer alone.

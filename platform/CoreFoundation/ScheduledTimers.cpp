@@ -1,49 +1,28 @@
-// <AUWrapPlatform/ScheduledTimers.h>: the timers of a loop, seen from outside it. Every
-// live timer is on one list, so that a loop's timers are found whatever queues its modes
-// keep and whether or not a timer's callout is running; this file is the only reader of a
-// loop's insides on behalf of AUWrapRunLoopVisitTimers.
+// <AUWrapPlatform/ScheduledTimers.h>: the timers of a loop, seen from outside it. Each loop
+// keeps a list of the timers scheduled in it, whatever queues its modes keep and whether or
+// not a timer's callout is running; this file is the only reader of a loop's insides on
+// behalf of AUWrapRunLoopVisitTimers. The list is kept under the loop's lock, which joining
+// and leaving the loop hold anyway: making and finalizing a timer take no lock for it.
 #include "RunLoopInternal.h"
 
 #include <AUWrapPlatform/ScheduledTimers.h>
 
 #include <mutex>
-#include <new>
 #include <vector>
 
 namespace auwrap::cf {
 
 namespace {
 
-/// Every timer made and not yet finalized, linked through the timers themselves, so that
-/// joining the list never allocates. Taken before any timer's or loop's lock.
-struct LiveTimers {
-    std::mutex mutex;
-    __CFRunLoopTimer* first = nullptr;
-};
-
-/// Made before any code runs and never destroyed: a timer is made without allocating more
-/// than itself, and timers may be finalized while the process exits.
-union NeverDestroyedLiveTimers {
-    LiveTimers timers;
-    constexpr NeverDestroyedLiveTimers() : timers() {}
-    ~NeverDestroyedLiveTimers() {}
-};
-constinit NeverDestroyedLiveTimers gLiveTimers;
-
-LiveTimers& liveTimers() {
-    return gLiveTimers.timers;
-}
-
 struct TimerSnapshot {
     AUWrapScheduledTimer seen;
     std::vector<CFStringRef> modes;
 };
 
-/// What `timer` is in `loop`, taken under both locks; false when it is not scheduled there.
-bool snapshotIfScheduledIn(__CFRunLoop* loop, __CFRunLoopTimer* timer, TimerSnapshot& snapshot) {
-    const TimerGuard guard(timer);
-    if (guard.loop() != loop || !timer->isValid())
-        return false;
+/// What a timer scheduled in `loop` is there. Under the loop's lock, which guards every
+/// field read here but the atomic ones.
+TimerSnapshot snapshotOf(__CFRunLoop* loop, __CFRunLoopTimer* timer) {
+    TimerSnapshot snapshot{};
     for (const auto& mode : loop->modes)
         if (timer->slots.find(mode.get()) != nullptr)
             snapshot.modes.push_back(mode->name);
@@ -52,31 +31,27 @@ bool snapshotIfScheduledIn(__CFRunLoop* loop, __CFRunLoopTimer* timer, TimerSnap
     snapshot.seen.interval = timer->interval;
     snapshot.seen.firings = timer->firings.load(std::memory_order_relaxed);
     snapshot.seen.inCommonModes = timer->commonIndex != kNotCommon;
-    // The loop holds the timer while it is scheduled, so it cannot be going away.
-    CFRetain(timer);
-    return true;
+    return snapshot;
 }
 
 } // namespace
 
-void joinLiveTimers(__CFRunLoopTimer* timer) {
-    LiveTimers& live = liveTimers();
-    const std::lock_guard<std::mutex> lock(live.mutex);
-    timer->nextLive = live.first;
-    if (live.first != nullptr)
-        live.first->previousLive = timer;
-    live.first = timer;
+void joinLoopTimers(__CFRunLoop* loop, __CFRunLoopTimer* timer) {
+    timer->previousInLoop = nullptr;
+    timer->nextInLoop = loop->firstScheduled;
+    if (loop->firstScheduled != nullptr)
+        loop->firstScheduled->previousInLoop = timer;
+    loop->firstScheduled = timer;
 }
 
-void leaveLiveTimers(__CFRunLoopTimer* timer) {
-    LiveTimers& live = liveTimers();
-    const std::lock_guard<std::mutex> lock(live.mutex);
-    if (timer->previousLive != nullptr)
-        timer->previousLive->nextLive = timer->nextLive;
+void leaveLoopTimers(__CFRunLoop* loop, __CFRunLoopTimer* timer) {
+    if (timer->previousInLoop != nullptr)
+        timer->previousInLoop->nextInLoop = timer->nextInLoop;
     else
-        live.first = timer->nextLive;
-    if (timer->nextLive != nullptr)
-        timer->nextLive->previousLive = timer->previousLive;
+        loop->firstScheduled = timer->nextInLoop;
+    if (timer->nextInLoop != nullptr)
+        timer->nextInLoop->previousInLoop = timer->previousInLoop;
+    timer->previousInLoop = timer->nextInLoop = nullptr;
 }
 
 } // namespace auwrap::cf
@@ -89,13 +64,15 @@ CFIndex AUWrapRunLoopVisitTimers(CFRunLoopRef loop, AUWrapScheduledTimerVisitor 
         return 0;
     std::vector<TimerSnapshot> snapshots;
     {
-        LiveTimers& live = liveTimers();
-        const std::lock_guard<std::mutex> lock(live.mutex);
-        for (__CFRunLoopTimer* timer = live.first; timer != nullptr; timer = timer->nextLive) {
-            TimerSnapshot snapshot{};
-            if (snapshotIfScheduledIn(loop, timer, snapshot))
-                snapshots.push_back(std::move(snapshot));
-        }
+        const std::lock_guard<std::mutex> lock(loop->lock);
+        for (__CFRunLoopTimer* timer = loop->firstScheduled; timer != nullptr;
+             timer = timer->nextInLoop)
+            if (timer->isValid())
+                snapshots.push_back(snapshotOf(loop, timer));
+        // Held for the visits, once nothing can throw any more. The loop holds each timer
+        // while it is scheduled, so none can be going away.
+        for (const TimerSnapshot& snapshot : snapshots)
+            CFRetain(snapshot.seen.timer);
     }
     for (TimerSnapshot& snapshot : snapshots) {
         snapshot.seen.modeCount = static_cast<CFIndex>(snapshot.modes.size());

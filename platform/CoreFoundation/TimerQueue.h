@@ -4,11 +4,30 @@
 //
 // Time is cut into ticks of 1024 ns. The wheel has a cursor, a tick that never runs ahead of
 // the clock; nodes due at or before it are "ready", all others hang in the wheel's slots.
-// Level L of the wheel has 64 slots of 64^L ticks each: a node sits at the lowest level
-// where its tick and the cursor's differ only in that level's digit, in the slot of its own
-// digit. As the cursor moves on, a slot of a higher level that it reaches is poured into the
-// levels below (each node falls at most once per level); a level-0 slot it reaches, one tick
-// wide, becomes the run.
+// A tick is read as digits of 8 bits, and the wheel has a level for each digit: 256 slots a
+// level, a slot of level L being 256^L ticks wide. A node sits at the level of the highest
+// digit in which its tick and the cursor's differ, in the slot of its own digit there. As
+// the cursor moves on, a slot of a higher level that it reaches is poured into the levels
+// below (each node falls at most once per level); a level-0 slot it reaches, one tick wide,
+// becomes the run.
+//
+// The levels (the static_asserts below this class pin these figures to the constants):
+//
+//   level  one slot       one slot      the level:    slots
+//          (ticks)        (time)        its span      in use
+//   0      1              1.024 us      262.1 us      256
+//   1      2^8            262.1 us      67.11 ms      256
+//   2      2^16           67.11 ms      17.18 s       256
+//   3      2^24           17.18 s       73.30 min     256
+//   4      2^32           73.30 min     13.03 days    256
+//   5      2^40           13.03 days    9.13 years    256
+//   6      2^48           9.13 years    584.5 years    64 (a tick has 54 bits)
+//
+// The range of due points a level holds follows: a node at level L is due less than the
+// level's span ahead of the cursor, and a node due at least one of its slots ahead sits at L
+// or above (above when the way there carries into a higher digit: a node one tick ahead sits
+// at level 1 when the cursor is on the last tick of its level-0 round). Level 6 reaches the
+// end of the clock's range, so every due point has a place.
 //
 // Ready nodes come in two lists. The run, sorted when it becomes ready, gives them up from
 // its front in constant time, and takes at its end nodes that join in order at or before the
@@ -26,6 +45,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace auwrap::cf {
 
@@ -55,8 +75,9 @@ struct TimerQueueNode {
 
 class TimerQueue {
 public:
-    /// Told of each node that a walk of a slot not in the cache brings within a tick or two
-    /// of coming due, so that its owner can fetch what its firing will touch.
+    /// Told of each node that a walk of a slot not in the cache brings within one level-1
+    /// slot (256 ticks, 262 us) of coming due, so that its owner can fetch what its firing
+    /// will touch.
     using NearlyDue = void (*)(const TimerQueueNode& node);
 
     explicit TimerQueue(NearlyDue nearlyDue = nullptr);
@@ -85,11 +106,28 @@ public:
     /// Calls `visit` with every node due at or before `bound`, in no particular order.
     template <typename Visit> void forEachDueBy(int64_t bound, Visit visit) const;
 
-private:
+    /// Walks the whole wheel and says which of its invariants is broken, or "" when none is.
+    /// For tests: it looks at every slot and node, so it is defined in debug builds only (a
+    /// release build that calls it does not link).
+    std::string checkWheel() const;
+
+    // The wheel's scale, from which the table at the top of this file follows.
     static constexpr int kDigitBits = 8;
     static constexpr int kTickBits = 54;
     static constexpr int kLevels = (kTickBits + kDigitBits - 1) / kDigitBits;
     static constexpr int kSlotsPerLevel = 1 << kDigitBits;
+    static constexpr int64_t kTickNs = int64_t{1} << (64 - kTickBits);
+    static constexpr uint64_t slotTicks(int level) { return uint64_t{1} << (kDigitBits * level); }
+    /// The ticks of a whole level, counting only the slots a tick's bits can reach.
+    static constexpr uint64_t levelTicks(int level) {
+        const int bits = kDigitBits * (level + 1);
+        return uint64_t{1} << (bits < kTickBits ? bits : kTickBits);
+    }
+    static constexpr int slotsInUse(int level) {
+        return static_cast<int>(levelTicks(level) / slotTicks(level));
+    }
+
+private:
     static constexpr int kSlots = kLevels * kSlotsPerLevel;
     static constexpr int kWordsPerLevel = kSlotsPerLevel / 64;
 
@@ -157,6 +195,26 @@ private:
 
     friend struct TimerQueueTicks;
 };
+
+// The table at the top of this file, row by row: a slot's width and a level's span in
+// nanoseconds (the top level's span, 2^64 ns, in ticks).
+static_assert(TimerQueue::kTickNs == 1'024 && TimerQueue::kLevels == 7 &&
+              TimerQueue::kSlotsPerLevel == 256);
+static_assert(TimerQueue::slotTicks(0) * TimerQueue::kTickNs == 1'024 &&
+              TimerQueue::levelTicks(0) * TimerQueue::kTickNs == 262'144);
+static_assert(TimerQueue::slotTicks(1) * TimerQueue::kTickNs == 262'144 &&
+              TimerQueue::levelTicks(1) * TimerQueue::kTickNs == 67'108'864);
+static_assert(TimerQueue::slotTicks(2) * TimerQueue::kTickNs == 67'108'864 &&
+              TimerQueue::levelTicks(2) * TimerQueue::kTickNs == 17'179'869'184);
+static_assert(TimerQueue::slotTicks(3) * TimerQueue::kTickNs == 17'179'869'184 &&
+              TimerQueue::levelTicks(3) * TimerQueue::kTickNs == 4'398'046'511'104);
+static_assert(TimerQueue::slotTicks(4) * TimerQueue::kTickNs == 4'398'046'511'104 &&
+              TimerQueue::levelTicks(4) * TimerQueue::kTickNs == 1'125'899'906'842'624);
+static_assert(TimerQueue::slotTicks(5) * TimerQueue::kTickNs == 1'125'899'906'842'624 &&
+              TimerQueue::levelTicks(5) * TimerQueue::kTickNs == 288'230'376'151'711'744);
+static_assert(TimerQueue::slotTicks(6) * TimerQueue::kTickNs == 288'230'376'151'711'744 &&
+              TimerQueue::levelTicks(6) == uint64_t{1} << 54);
+static_assert(TimerQueue::slotsInUse(5) == 256 && TimerQueue::slotsInUse(6) == 64);
 
 /// A due point's place on the wheel's scale of ticks, which keeps the order of due points.
 struct TimerQueueTicks {

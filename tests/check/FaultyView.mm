@@ -13,6 +13,13 @@
 #include <unistd.h>
 #include <vector>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define FAULTY_VIEW_LEAK_CHECKED 1
+#endif
+#endif
+
 #define FAULT_NONE 0
 #define FAULT_PUMP_OUTLIVES_VIEW 1
 #define FAULT_PUMP_IN_DEFAULT_MODE_ONLY 2
@@ -119,6 +126,12 @@ static void pumpCallout(CFRunLoopTimerRef, void *info) {
 #if FAULTY_VIEW_FAULT == FAULT_LEAKS_ITSELF
     // Holds itself for as long as the editor is open, and forgets to let go.
     [self retain];
+#ifdef FAULTY_VIEW_LEAK_CHECKED
+    // The checker is to find this leak by itself. The leak checker would find it too, at
+    // the exit of the check's process, and end it in the middle of its report: it looks
+    // away from the view and from what the view holds (its timer, which holds it back).
+    __lsan_ignore_object(self);
+#endif
 #elif FAULTY_VIEW_FAULT == FAULT_KEEPS_MEMORY
     // Keeps a buffer per view where it can still reach it (a cache that is never trimmed):
     // no leak the leak checker sees, and the view itself goes.

@@ -5,7 +5,9 @@
 #include <ManualClockTest.h>
 
 #include <algorithm>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -148,6 +150,40 @@ TEST_F(ScheduledTimersTest, CountsFiringsAndSeesATimerFromInsideItsOwnCallout) {
     ASSERT_NE(self, nullptr);
     EXPECT_EQ(self->firings, 10u);
     EXPECT_EQ(self->modes, std::vector<std::string>{"kCFRunLoopDefaultMode"});
+}
+
+// Each loop answers for its own timers: one that moves to another thread's loop is seen
+// there and no longer here, and leaves both lists intact for the timers that stay.
+TEST_F(ScheduledTimersTest, FollowsATimerFromOneLoopToAnother) {
+    std::promise<CFRunLoopRef> otherLoop;
+    std::promise<void> finished;
+    std::thread other([&] {
+        otherLoop.set_value(CFRunLoopGetCurrent());
+        finished.get_future().wait();
+    });
+    CFRunLoopRef there = otherLoop.get_future().get();
+    CFRunLoopTimerRef moving = add(0.5, doNothing, kCFRunLoopDefaultMode);
+    CFRunLoopTimerRef staying = add(0.5, alsoNothing, kCFRunLoopDefaultMode);
+    CFRunLoopTimerRef stayingThere = add(0.5, alsoNothing, nullptr);
+    CFRunLoopAddTimer(there, stayingThere, kCFRunLoopDefaultMode);
+
+    CFRunLoopRemoveTimer(loop, moving, kCFRunLoopDefaultMode);
+    CFRunLoopAddTimer(there, moving, kOtherMode);
+    const std::vector<Seen> here = timersOf(loop);
+    const std::vector<Seen> seenThere = timersOf(there);
+    EXPECT_EQ(here.size(), 1u);
+    EXPECT_NE(find(here, staying), nullptr);
+    EXPECT_EQ(seenThere.size(), 2u);
+    const Seen* moved = find(seenThere, moving);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->modes, std::vector<std::string>{"ScheduledTimersOtherMode"});
+
+    // Gone from the other loop before its thread ends and takes the loop down.
+    CFRunLoopTimerInvalidate(moving);
+    CFRunLoopTimerInvalidate(stayingThere);
+    EXPECT_TRUE(timersOf(there).empty());
+    finished.set_value();
+    other.join();
 }
 
 TEST_F(ScheduledTimersTest, AnswersNothingForWhatIsNotALoopOrATimer) {

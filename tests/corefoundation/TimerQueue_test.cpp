@@ -1,6 +1,8 @@
 // The timer queue against an ordered set: inserts anywhere in time (behind the cursor, in
 // the same tick, centuries ahead), removals from every place a node can be, and the cursor
-// moving on as a run loop moves it.
+// moving on as a run loop moves it. In debug builds the wheel's own invariants are checked
+// after every operation too, so that a fault shows where it is made, not only once it has
+// put a node out of order.
 #include <TimerQueue.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <limits>
 #include <random>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -33,16 +36,38 @@ public:
         nodes_[id].seq = nextSeq_++;
         queue_.insert(nodes_[id]);
         expected_.insert({{due, nodes_[id].seq}, id});
+        checkWheel();
     }
 
     void remove(size_t id) {
         queue_.remove(nodes_[id]);
         expected_.erase({{nodes_[id].due, nodes_[id].seq}, id});
+        checkWheel();
+    }
+
+    /// The queue's earliestDueBy, which may move the cursor.
+    TimerQueueNode* earliestDueBy(int64_t limit) {
+        TimerQueueNode* next = queue_.earliestDueBy(limit);
+        checkWheel();
+        return next;
+    }
+
+    /// Reports the first invariant of the wheel found broken, and when; check() then stops
+    /// the test.
+    void checkWheel() {
+        ++operations_;
+#ifndef NDEBUG
+        if (!broken_.empty())
+            return;
+        broken_ = queue_.checkWheel();
+        if (!broken_.empty())
+            ADD_FAILURE() << "after operation " << operations_ << ", " << broken_;
+#endif
     }
 
     /// Takes out, earliest first, every node due by `limit`, checking the order.
     void drainDueBy(int64_t limit) {
-        while (TimerQueueNode* next = queue_.earliestDueBy(limit)) {
+        while (TimerQueueNode* next = earliestDueBy(limit)) {
             ASSERT_FALSE(expected_.empty());
             ASSERT_EQ(next, &nodes_[expected_.begin()->second]);
             ASSERT_LE(next->due, limit);
@@ -53,9 +78,11 @@ public:
     }
 
     void check() {
+        ASSERT_TRUE(broken_.empty());
         ASSERT_EQ(queue_.size(), expected_.size());
         ASSERT_EQ(queue_.empty(), expected_.empty());
         TimerQueueNode* earliest = queue_.earliest();
+        checkWheel();
         if (expected_.empty()) {
             ASSERT_EQ(earliest, nullptr);
             return;
@@ -80,6 +107,8 @@ private:
     TimerQueue queue_;
     std::set<std::pair<Key, size_t>> expected_;
     uint64_t nextSeq_ = 0;
+    size_t operations_ = 0;
+    std::string broken_;
 };
 
 // A run loop's use, at random: time moves on in steps (and now and then back); due nodes
@@ -146,7 +175,7 @@ TEST(TimerQueueTest, RepeatingTimersComeBackInDueOrderAcrossEveryLevel) {
     int64_t now = 0;
     for (int round = 0; round < 200; ++round) {
         now += period / 7;
-        while (TimerQueueNode* next = model.queue().earliestDueBy(now)) {
+        while (TimerQueueNode* next = model.earliestDueBy(now)) {
             const int64_t due = next->due;
             const size_t id = static_cast<size_t>(next - &model.node(0));
             model.remove(id);
@@ -161,6 +190,7 @@ TEST(TimerQueueTest, RepeatingTimersComeBackInDueOrderAcrossEveryLevel) {
         model.insert(id, now + static_cast<int64_t>(id) * 1'000'000'000);
     }
     ASSERT_NO_FATAL_FAILURE(model.drainDueBy(std::numeric_limits<int64_t>::max()));
+    ASSERT_NO_FATAL_FAILURE(model.check());
     EXPECT_TRUE(model.queue().empty());
 }
 
