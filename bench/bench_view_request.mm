@@ -15,21 +15,21 @@
 
 namespace {
 
-DemoHost &demoHost() {
+DemoHost& demoHost() {
     static DemoHost host = loadDemoHost();
     return host;
 }
 
-bool requestAndRelease(const DemoHost &host) {
-    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
-    NSView *view = [host.factory uiViewForAudioUnit:host.unit withSize:NSMakeSize(400, 300)];
+bool requestAndRelease(const DemoHost& host) {
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
+    NSView* view = [host.factory uiViewForAudioUnit:host.unit withSize:NSMakeSize(400, 300)];
     benchmark::DoNotOptimize(view);
     [pool drain];
     return view != nil;
 }
 
-void ViewRequest(benchmark::State &state) {
-    const DemoHost &host = demoHost();
+void ViewRequest(benchmark::State& state) {
+    const DemoHost& host = demoHost();
     for (auto _ : state) {
         if (!requestAndRelease(host)) {
             state.SkipWithError("the factory answered no view");
@@ -40,12 +40,12 @@ void ViewRequest(benchmark::State &state) {
 BENCHMARK(ViewRequest);
 
 // The factory is the nib's owner, as in a request.
-void loadBare(benchmark::State &state, NSString *path) {
-    const DemoHost &host = demoHost();
+void loadBare(benchmark::State& state, NSString* path) {
+    const DemoHost& host = demoHost();
     for (auto _ : state) {
-        NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
-        NSMutableArray *topLevelObjects = [NSMutableArray array];
-        NSDictionary *nameTable =
+        NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
+        NSMutableArray* topLevelObjects = [NSMutableArray array];
+        NSDictionary* nameTable =
             [NSDictionary dictionaryWithObjectsAndKeys:host.factory, NSNibOwner, topLevelObjects,
                                                        NSNibTopLevelObjects, nil];
         const BOOL loaded = [NSBundle loadNibFile:path
@@ -60,15 +60,17 @@ void loadBare(benchmark::State &state, NSString *path) {
         }
     }
 }
-void BareNibLoad(benchmark::State &state) {
+void BareNibLoad(benchmark::State& state) {
     loadBare(state, @VIEW_BUNDLE "/Resources/AUWrapCocoaView.gorm");
 }
 BENCHMARK(BareNibLoad);
-void BareXibLoad(benchmark::State &state) { loadBare(state, @HEADLESS_XIB); }
+void BareXibLoad(benchmark::State& state) {
+    loadBare(state, @HEADLESS_XIB);
+}
 BENCHMARK(BareXibLoad);
 
-void ViewRequestMemory(benchmark::State &state) {
-    const DemoHost &host = demoHost();
+void ViewRequestMemory(benchmark::State& state) {
+    const DemoHost& host = demoHost();
     requestAndRelease(host); // what the first request sets up for good is not growth
     const double before = residentKilobytes();
     for (auto _ : state)

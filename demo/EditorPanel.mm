@@ -6,7 +6,7 @@
 
 namespace {
 
-NSColor *colourOf(DemoPanelColour colour) {
+NSColor* colourOf(DemoPanelColour colour) {
     return [NSColor colorWithCalibratedRed:colour.red / 255.0
                                      green:colour.green / 255.0
                                       blue:colour.blue / 255.0
@@ -18,11 +18,11 @@ NSColor *colourOf(DemoPanelColour colour) {
 // Named for the component: every class shares one registry with the host and other
 // components in the process.
 @interface DemoEffectPanelView : NSView {
-    NSString *name;
-    NSString *size;
-    NSString *idles;
+    NSString* name;
+    NSString* size;
+    NSString* idles;
 }
-- (void)showContent:(const EditorPanelContent &)content;
+- (void)showContent:(const EditorPanelContent&)content;
 - (void)dropDisplayWork;
 @end
 
@@ -35,7 +35,7 @@ NSColor *colourOf(DemoPanelColour colour) {
     [super dealloc];
 }
 
-- (void)showContent:(const EditorPanelContent &)content {
+- (void)showContent:(const EditorPanelContent&)content {
     [name release];
     name = [[NSString alloc] initWithUTF8String:content.name.c_str()];
     [size release];
@@ -67,11 +67,11 @@ NSColor *colourOf(DemoPanelColour colour) {
     const CGFloat top = NSMaxY(bounds);
     NSRectFill(NSMakeRect(0, top - kDemoPanelBandHeight, NSWidth(bounds), kDemoPanelBandHeight));
 
-    NSDictionary *title = @{
+    NSDictionary* title = @{
         NSFontAttributeName : [NSFont boldSystemFontOfSize:16],
         NSForegroundColorAttributeName : colourOf(kDemoPanelTextColour)
     };
-    NSDictionary *line = @{
+    NSDictionary* line = @{
         NSFontAttributeName : [NSFont systemFontOfSize:13],
         NSForegroundColorAttributeName : colourOf(kDemoPanelTextColour)
     };
@@ -87,17 +87,17 @@ NSColor *colourOf(DemoPanelColour colour) {
 
 @end
 
-std::unique_ptr<EditorPanel> EditorPanel::addTo(void *parentView,
-                                                const EditorPanelContent &content) {
+std::unique_ptr<EditorPanel> EditorPanel::addTo(void* parentView,
+                                                const EditorPanelContent& content) {
     if (parentView == nullptr)
         return nullptr;
-    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
-    DemoEffectPanelView *panel = [[DemoEffectPanelView alloc] initWithFrame:NSZeroRect];
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
+    DemoEffectPanelView* panel = [[DemoEffectPanelView alloc] initWithFrame:NSZeroRect];
     // Its frame follows the editor's and is the editor's own business: a host counting
     // frame changes of views counts its own views' refits, not these.
     [panel setPostsFrameChangedNotifications:NO];
     [panel showContent:content];
-    [static_cast<NSView *>(parentView) addSubview:panel];
+    [static_cast<NSView*>(parentView) addSubview:panel];
     if ([panel window] == nil)
         [panel dropDisplayWork];
     [pool drain];
@@ -105,8 +105,8 @@ std::unique_ptr<EditorPanel> EditorPanel::addTo(void *parentView,
 }
 
 EditorPanel::~EditorPanel() {
-    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
-    DemoEffectPanelView *panel = static_cast<DemoEffectPanelView *>(view);
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
+    DemoEffectPanelView* panel = static_cast<DemoEffectPanelView*>(view);
     // The editor is closed by a view that is being deallocated. Marking that view for
     // display, as a plain removeFromSuperview does, makes GNUstep queue work on the run loop
     // that names it, and that work would run after the view is gone.
@@ -117,8 +117,8 @@ EditorPanel::~EditorPanel() {
 }
 
 // Called on every idle: what AppKit autoreleases for it goes at once.
-void EditorPanel::show(const EditorPanelContent &content) {
-    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
-    [static_cast<DemoEffectPanelView *>(view) showContent:content];
+void EditorPanel::show(const EditorPanelContent& content) {
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
+    [static_cast<DemoEffectPanelView*>(view) showContent:content];
     [pool drain];
 }

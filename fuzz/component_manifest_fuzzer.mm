@@ -18,7 +18,7 @@ namespace {
 
 // libFuzzer keeps the input that made the program abort, so a broken promise is reported and
 // reproduced like a crash.
-void require(bool holds, const char *promise) {
+void require(bool holds, const char* promise) {
     if (!holds) {
         std::fprintf(stderr, "broken promise: %s\n", promise);
         std::abort();
@@ -35,13 +35,15 @@ bool isPrintableCode(OSType code) {
 }
 
 // Never instantiated: the fuzzer registers components, it does not make them.
-AudioComponentPlugInInterface *unusedFactory(const AudioComponentDescription *) { return nullptr; }
+AudioComponentPlugInInterface* unusedFactory(const AudioComponentDescription*) {
+    return nullptr;
+}
 
 std::string nameOf(AudioComponent component) {
     CFStringRef name = nullptr;
     if (AudioComponentCopyName(component, &name) != noErr || name == nullptr)
         return {};
-    const char *bytes = CFStringGetCStringPtr(name, kCFStringEncodingUTF8);
+    const char* bytes = CFStringGetCStringPtr(name, kCFStringEncodingUTF8);
     std::string text = bytes != nullptr ? bytes : "";
     CFRelease(name);
     return text;
@@ -49,7 +51,7 @@ std::string nameOf(AudioComponent component) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     const std::optional<auwrap::ComponentManifest> manifest =
         auwrap::readComponentManifestData(data, size, error);
@@ -60,14 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     }
     require(error.empty(), "an accepted manifest reports nothing");
-    const std::string &executable = manifest->executableName;
+    const std::string& executable = manifest->executableName;
     require(!executable.empty() && executable.find('/') == std::string::npos && executable != "." &&
                 executable != "..",
             "the executable lies in the bundle's own folder");
     require(!manifest->components.empty() && manifest->components.size() <= 256,
             "between 1 and 256 components");
-    for (const auwrap::ComponentManifestEntry &entry : manifest->components) {
-        const AudioComponentDescription &description = entry.description;
+    for (const auwrap::ComponentManifestEntry& entry : manifest->components) {
+        const AudioComponentDescription& description = entry.description;
         require(isPrintableCode(description.componentType) &&
                     isPrintableCode(description.componentSubType) &&
                     isPrintableCode(description.componentManufacturer),

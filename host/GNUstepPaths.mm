@@ -5,7 +5,7 @@
 
 // Named in GNUstep Base's documentation of NSString's path handling and exported by the
 // library, but declared in none of its headers.
-extern "C" void GSPathHandling(const char *mode);
+extern "C" void GSPathHandling(const char* mode);
 
 namespace {
 
@@ -13,7 +13,7 @@ IMP gStandardize = nullptr;
 
 // A character of Unicode's private use area, which no path of ours holds, to stand in for
 // the backslashes while GNUstep's standardizing runs.
-NSString *const kBackslashStandIn = @"\uE05C";
+NSString* const kBackslashStandIn = @"\uE05C";
 
 // In every path handling mode, -stringByStandardizingPath turns each backslash into a slash,
 // and NSBundle standardizes every path it is given: a bundle in `a\b/` would be looked for
@@ -22,7 +22,7 @@ id standardizeKeepingBackslashes(id self, SEL command) {
     if ([self rangeOfString:@"\\"].location == NSNotFound ||
         [self rangeOfString:kBackslashStandIn].location != NSNotFound)
         return gStandardize(self, command);
-    NSString *masked = [self stringByReplacingOccurrencesOfString:@"\\"
+    NSString* masked = [self stringByReplacingOccurrencesOfString:@"\\"
                                                        withString:kBackslashStandIn];
     return [gStandardize(masked, command) stringByReplacingOccurrencesOfString:kBackslashStandIn
                                                                     withString:@"\\"];

@@ -17,7 +17,7 @@ std::string describe(id exception) {
            ": " + [[exception description] UTF8String];
 }
 
-void reportUncaught(NSException *exception) {
+void reportUncaught(NSException* exception) {
     std::fprintf(stderr, "auwrap-host: uncaught %s\n", describe(exception).c_str());
     std::fflush(stderr);
     _exit(1);
@@ -25,7 +25,7 @@ void reportUncaught(NSException *exception) {
 
 } // namespace
 
-bool runWithObjCGuard(GuardedWork work, void *context, std::string &description) {
+bool runWithObjCGuard(GuardedWork work, void* context, std::string& description) {
     @try {
         work(context);
         return true;
@@ -44,4 +44,6 @@ std::string describeRethrownObjCException(void (*rethrow)()) {
     return "an exception that could not be raised again";
 }
 
-void installUncaughtObjCExceptionHandler() { NSSetUncaughtExceptionHandler(&reportUncaught); }
+void installUncaughtObjCExceptionHandler() {
+    NSSetUncaughtExceptionHandler(&reportUncaught);
+}

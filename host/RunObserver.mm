@@ -4,22 +4,22 @@
 
 // Hands the notification centre's frame notifications on to the observer.
 @interface AUWrapHostFrameWatcher : NSObject {
-    RunObserver *observer;
+    RunObserver* observer;
 }
-- (id)initWithObserver:(RunObserver *)runObserver;
-- (void)frameDidChange:(NSNotification *)notification;
+- (id)initWithObserver:(RunObserver*)runObserver;
+- (void)frameDidChange:(NSNotification*)notification;
 @end
 
 @implementation AUWrapHostFrameWatcher
 
-- (id)initWithObserver:(RunObserver *)runObserver {
+- (id)initWithObserver:(RunObserver*)runObserver {
     if ((self = [super init]))
         observer = runObserver;
     return self;
 }
 
-- (void)frameDidChange:(NSNotification *)notification {
-    NSView *view = [notification object];
+- (void)frameDidChange:(NSNotification*)notification {
+    NSView* view = [notification object];
     const NSRect frame = [view frame];
     observer->frameChanged(view,
                            {frame.origin.x, frame.origin.y, frame.size.width, frame.size.height});
@@ -29,20 +29,22 @@
 
 namespace {
 
-Box boxOf(const AUWrapEditorRect &rect) {
+Box boxOf(const AUWrapEditorRect& rect) {
     return {static_cast<double>(rect.x), static_cast<double>(rect.y),
             static_cast<double>(rect.width), static_cast<double>(rect.height)};
 }
 
 } // namespace
 
-RunObserver::RunObserver(TimelineSink *timeline)
+RunObserver::RunObserver(TimelineSink* timeline)
     : sink(timeline), origin(CFAbsoluteTimeGetCurrent()) {}
 
-RunObserver::~RunObserver() { stop(); }
+RunObserver::~RunObserver() {
+    stop();
+}
 
-void RunObserver::start(AUWrapEditorMonitor *monitor) {
-    AUWrapHostFrameWatcher *watcher = [[AUWrapHostFrameWatcher alloc] initWithObserver:this];
+void RunObserver::start(AUWrapEditorMonitor* monitor) {
+    AUWrapHostFrameWatcher* watcher = [[AUWrapHostFrameWatcher alloc] initWithObserver:this];
     [[NSNotificationCenter defaultCenter] addObserver:watcher
                                              selector:@selector(frameDidChange:)
                                                  name:NSViewFrameDidChangeNotification
@@ -57,7 +59,7 @@ void RunObserver::start(AUWrapEditorMonitor *monitor) {
 
 void RunObserver::stop() {
     if (frameWatcher != nullptr) {
-        AUWrapHostFrameWatcher *watcher = static_cast<AUWrapHostFrameWatcher *>(frameWatcher);
+        AUWrapHostFrameWatcher* watcher = static_cast<AUWrapHostFrameWatcher*>(frameWatcher);
         [[NSNotificationCenter defaultCenter] removeObserver:watcher];
         [watcher release];
         frameWatcher = nullptr;
@@ -69,20 +71,20 @@ void RunObserver::stop() {
     }
 }
 
-void RunObserver::watchOnly(const std::vector<const void *> &views) {
+void RunObserver::watchOnly(const std::vector<const void*>& views) {
     watchedViews.insert(views.begin(), views.end());
 }
 
-void RunObserver::frameChanged(const void *view, const Box &frame) {
+void RunObserver::frameChanged(const void* view, const Box& frame) {
     if (!watchedViews.empty() && watchedViews.count(view) == 0)
         return;
     ++refitCount;
     record(TimelineEventKind::refit, view, frame);
 }
 
-void RunObserver::editorEvent(void *context, AUWrapEditorEvent event,
-                              const AUWrapEditorMonitor *monitor) {
-    RunObserver *const observer = static_cast<RunObserver *>(context);
+void RunObserver::editorEvent(void* context, AUWrapEditorEvent event,
+                              const AUWrapEditorMonitor* monitor) {
+    RunObserver* const observer = static_cast<RunObserver*>(context);
     switch (event) {
     case AUWrapEditorEvent::open:
         observer->record(TimelineEventKind::open, monitor->lastOpenParent, {});
@@ -102,7 +104,7 @@ void RunObserver::editorEvent(void *context, AUWrapEditorEvent event,
     }
 }
 
-void RunObserver::record(TimelineEventKind kind, const void *view, const Box &rect) {
+void RunObserver::record(TimelineEventKind kind, const void* view, const Box& rect) {
     if (sink != nullptr)
         sink->record({kind, CFAbsoluteTimeGetCurrent() - origin, view, rect});
 }

@@ -18,7 +18,9 @@ void Screenshot::takeAfter(CFTimeInterval seconds) {
     CFRunLoopAddTimer(CFRunLoopGetCurrent(), timer, kCFRunLoopCommonModes);
 }
 
-void Screenshot::due(CFRunLoopTimerRef, void *info) { static_cast<Screenshot *>(info)->take(); }
+void Screenshot::due(CFRunLoopTimerRef, void* info) {
+    static_cast<Screenshot*>(info)->take();
+}
 
 void Screenshot::take() {
     if (taken)
@@ -30,7 +32,7 @@ void Screenshot::take() {
     file.write(png.data(), png.size(), failure);
 }
 
-bool Screenshot::finish(std::string &error) {
+bool Screenshot::finish(std::string& error) {
     take();
     error = failure;
     return failure.empty();

@@ -21,7 +21,7 @@ const NSSize kPreferredViewSize = {400, 300};
 constexpr size_t kMaxClassNameBytes = 1024;
 
 std::string stringOf(CFStringRef string) {
-    const char *bytes =
+    const char* bytes =
         string != nullptr ? CFStringGetCStringPtr(string, kCFStringEncodingUTF8) : nullptr;
     return bytes != nullptr ? bytes : "";
 }
@@ -30,7 +30,7 @@ std::string stringOf(CFStringRef string) {
 std::string pathOf(CFURLRef url) {
     std::string path(4 * PATH_MAX, '\0');
     if (url == nullptr ||
-        !CFURLGetFileSystemRepresentation(url, true, reinterpret_cast<UInt8 *>(path.data()),
+        !CFURLGetFileSystemRepresentation(url, true, reinterpret_cast<UInt8*>(path.data()),
                                           static_cast<CFIndex>(path.size())))
         return {};
     path.resize(std::strlen(path.c_str()));
@@ -43,7 +43,7 @@ struct CocoaViewInfo {
     std::string factoryClassName;
 };
 
-bool readCocoaViewInfo(AudioUnit unit, CocoaViewInfo &info, std::string &error) {
+bool readCocoaViewInfo(AudioUnit unit, CocoaViewInfo& info, std::string& error) {
     AudioUnitCocoaViewInfo answer{};
     UInt32 size = sizeof(answer);
     const OSStatus status = AudioUnitGetProperty(unit, kAudioUnitProperty_CocoaUI,
@@ -78,8 +78,8 @@ bool readCocoaViewInfo(AudioUnit unit, CocoaViewInfo &info, std::string &error) 
 
 // GNUstep's NSBundle reads the bundle's property list with a reader that trusts it; a
 // hostile one is turned away first. (It looks for Info-gnustep.plist before Info.plist.)
-bool checkBundlePropertyLists(const std::string &bundlePath, std::string &error) {
-    for (const char *name : {"/Resources/Info-gnustep.plist", "/Resources/Info.plist"}) {
+bool checkBundlePropertyLists(const std::string& bundlePath, std::string& error) {
+    for (const char* name : {"/Resources/Info-gnustep.plist", "/Resources/Info.plist"}) {
         const std::string path = bundlePath + name;
         struct stat info;
         if (stat(path.c_str(), &info) != 0)
@@ -96,13 +96,13 @@ bool checkBundlePropertyLists(const std::string &bundlePath, std::string &error)
 // GNUstep's NSBundle reads a bundle's Info.plist itself, and takes XML in UTF-8 only; one in
 // UTF-16, which the real platform reads, is handed to it as the same list in UTF-8 before it
 // looks (GNUstep's NSBundle declares where it keeps the dictionary).
-void readUtf16InfoDictionary(NSBundle *bundle, const std::string &bundlePath) {
-    for (const char *name : {"/Resources/Info-gnustep.plist", "/Resources/Info.plist"}) {
+void readUtf16InfoDictionary(NSBundle* bundle, const std::string& bundlePath) {
+    for (const char* name : {"/Resources/Info-gnustep.plist", "/Resources/Info.plist"}) {
         size_t size = 0;
-        void *bytes = AUWrapCopyUtf16PropertyListFileAsUtf8((bundlePath + name).c_str(), &size);
+        void* bytes = AUWrapCopyUtf16PropertyListFileAsUtf8((bundlePath + name).c_str(), &size);
         if (bytes == nullptr)
             continue;
-        NSData *data = [NSData dataWithBytesNoCopy:bytes length:size freeWhenDone:YES];
+        NSData* data = [NSData dataWithBytesNoCopy:bytes length:size freeWhenDone:YES];
         id info = [NSPropertyListSerialization propertyListWithData:data
                                                             options:NSPropertyListImmutable
                                                              format:nullptr
@@ -117,9 +117,9 @@ void readUtf16InfoDictionary(NSBundle *bundle, const std::string &bundlePath) {
 
 // The executable a bundle names is loaded only if it lies in the bundle and holds all that
 // its headers promise; see <AUWrapPlatform/LoadableExecutable.h>.
-bool checkBundleExecutable(NSBundle *bundle, const std::string &bundlePath, std::string &error) {
-    NSString *executable = [[bundle executablePath] stringByStandardizingPath];
-    NSString *folder =
+bool checkBundleExecutable(NSBundle* bundle, const std::string& bundlePath, std::string& error) {
+    NSString* executable = [[bundle executablePath] stringByStandardizingPath];
+    NSString* folder =
         [[[bundle bundlePath] stringByStandardizingPath] stringByAppendingString:@"/"];
     if (executable == nil || ![executable hasPrefix:folder]) {
         error = "cannot load view bundle " + bundlePath +
@@ -141,7 +141,9 @@ bool checkBundleExecutable(NSBundle *bundle, const std::string &bundlePath, std:
 // runtime are not registered with it: the host's own @protocol(AUCocoaUIBase) matches no
 // class of another binary. The runtime registers the copy of the binary whose classes adopt
 // it, and looks it up by name.
-Protocol *registeredViewProtocol() { return objc_getProtocol("AUCocoaUIBase"); }
+Protocol* registeredViewProtocol() {
+    return objc_getProtocol("AUCocoaUIBase");
+}
 
 // GNUstep's views hand display work to the Foundation run loop (-[NSView setNeedsDisplay:]
 // queues a perform there) and a queued perform holds its view until that loop runs. The
@@ -153,8 +155,8 @@ void runQueuedFoundationWork() {
 
 } // namespace
 
-bool instantiateFirstComponent(const std::string &bundlePath, AudioUnit &unit, std::string &name,
-                               std::string &error) {
+bool instantiateFirstComponent(const std::string& bundlePath, AudioUnit& unit, std::string& name,
+                               std::string& error) {
     char reason[512] = "";
     AudioComponent component = nullptr;
     const OSStatus registered =
@@ -178,13 +180,13 @@ bool instantiateFirstComponent(const std::string &bundlePath, AudioUnit &unit, s
     return true;
 }
 
-bool loadViewFactoryClass(AudioUnit unit, Class &factoryClass, std::string &error) {
+bool loadViewFactoryClass(AudioUnit unit, Class& factoryClass, std::string& error) {
     CocoaViewInfo info;
     if (!readCocoaViewInfo(unit, info, error))
         return false;
     if (!checkBundlePropertyLists(info.bundlePath, error))
         return false;
-    NSBundle *bundle =
+    NSBundle* bundle =
         [NSBundle bundleWithPath:[NSString stringWithUTF8String:info.bundlePath.c_str()]];
     if (bundle == nil) {
         error = "no view bundle at " + info.bundlePath;
@@ -212,14 +214,14 @@ bool loadViewFactoryClass(AudioUnit unit, Class &factoryClass, std::string &erro
     return true;
 }
 
-bool makeViews(Class factoryClass, AudioUnit unit, int count, std::vector<NSView *> &views,
-               std::string &error) {
+bool makeViews(Class factoryClass, AudioUnit unit, int count, std::vector<NSView*>& views,
+               std::string& error) {
     // The factory hands its views out autoreleased: they are retained before the pool goes.
-    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
     // Autoreleased at once, like the views, so that a request that raises leaves nothing.
     id<AUCocoaUIBase> factory = [[[factoryClass alloc] init] autorelease];
     for (int index = 0; factory != nil && index < count; ++index) {
-        NSView *view = [factory uiViewForAudioUnit:unit withSize:kPreferredViewSize];
+        NSView* view = [factory uiViewForAudioUnit:unit withSize:kPreferredViewSize];
         if (view == nil)
             break;
         views.push_back([view retain]);
@@ -235,29 +237,29 @@ bool makeViews(Class factoryClass, AudioUnit unit, int count, std::vector<NSView
     return false;
 }
 
-void releaseViews(std::vector<NSView *> &views) {
-    for (NSView *view : views)
+void releaseViews(std::vector<NSView*>& views) {
+    for (NSView* view : views)
         [view release];
     views.clear();
 }
 
-NSView *showInContentView(const std::vector<NSView *> &views) {
-    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
-    NSView *contentView = [[NSView alloc]
+NSView* showInContentView(const std::vector<NSView*>& views) {
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
+    NSView* contentView = [[NSView alloc]
         initWithFrame:NSMakeRect(0, 0, kPreferredViewSize.width, kPreferredViewSize.height)];
-    for (NSView *view : views)
+    for (NSView* view : views)
         [contentView addSubview:view];
     runQueuedFoundationWork();
     [pool drain];
     return contentView;
 }
 
-std::string closeContentView(NSView *contentView, std::vector<NSView *> &views) {
+std::string closeContentView(NSView* contentView, std::vector<NSView*>& views) {
     // Taking a view out of its superview may leave it to the pool; the views are gone, and
     // have closed the editor, when this returns. The Foundation pass also fires whatever of
     // our loop is due (the loops are one), which may raise: the views go all the same.
-    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
-    for (NSView *view : views)
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
+    for (NSView* view : views)
         [view removeFromSuperview];
     auto pass = [] { runQueuedFoundationWork(); };
     const std::string raised = runGuarded(pass);

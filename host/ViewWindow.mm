@@ -4,19 +4,19 @@
 
 /// Sizes the window to the shown view whenever the view's frame changes.
 @interface AUWrapHostWindowFollower : NSObject {
-    NSWindow *window;
+    NSWindow* window;
 }
-- (instancetype)initWithWindow:(NSWindow *)followingWindow;
-- (void)shownViewChanged:(NSNotification *)notification;
+- (instancetype)initWithWindow:(NSWindow*)followingWindow;
+- (void)shownViewChanged:(NSNotification*)notification;
 @end
 
 @implementation AUWrapHostWindowFollower
-- (instancetype)initWithWindow:(NSWindow *)followingWindow {
+- (instancetype)initWithWindow:(NSWindow*)followingWindow {
     if ((self = [super init]) != nil)
         window = followingWindow;
     return self;
 }
-- (void)shownViewChanged:(NSNotification *)notification {
+- (void)shownViewChanged:(NSNotification*)notification {
     const NSSize size = [[notification object] frame].size;
     if (!NSEqualSizes(size, [[window contentView] frame].size))
         [window setContentSize:size];
@@ -27,9 +27,9 @@ namespace {
 
 /// Ends -[NSApplication run]: the stop takes effect once the event being handled is done, so
 /// an event is posted for it to handle.
-void stopApplication(CFRunLoopTimerRef, void *) {
+void stopApplication(CFRunLoopTimerRef, void*) {
     [NSApp stop:nil];
-    NSEvent *wake = [NSEvent otherEventWithType:NSApplicationDefined
+    NSEvent* wake = [NSEvent otherEventWithType:NSApplicationDefined
                                        location:NSZeroPoint
                                   modifierFlags:0
                                       timestamp:0
@@ -42,9 +42,9 @@ void stopApplication(CFRunLoopTimerRef, void *) {
 }
 
 // Settings given as if on the command line, where GNUstep's back end reads its own.
-void setArgumentDefault(NSString *key, NSString *value) {
-    NSUserDefaults *defaults = [NSUserDefaults standardUserDefaults];
-    NSMutableDictionary *arguments =
+void setArgumentDefault(NSString* key, NSString* value) {
+    NSUserDefaults* defaults = [NSUserDefaults standardUserDefaults];
+    NSMutableDictionary* arguments =
         [[[defaults volatileDomainForName:NSArgumentDomain] mutableCopy] autorelease];
     if (arguments == nil)
         arguments = [NSMutableDictionary dictionary];
@@ -55,10 +55,12 @@ void setArgumentDefault(NSString *key, NSString *value) {
 
 } // namespace
 
-ViewWindow::~ViewWindow() { close(); }
+ViewWindow::~ViewWindow() {
+    close();
+}
 
-void ViewWindow::open(const std::string &title, bool decorated) {
-    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+void ViewWindow::open(const std::string& title, bool decorated) {
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
     // Where nobody looks there is no window manager: the back end draws the frame itself
     // rather than asking one that is not there for each window style's frame sizes.
     if (!decorated)
@@ -75,10 +77,10 @@ void ViewWindow::open(const std::string &title, bool decorated) {
     [pool drain];
 }
 
-void ViewWindow::show(NSView *contentView, NSView *shownView) {
+void ViewWindow::show(NSView* contentView, NSView* shownView) {
     if (window == nullptr || content != nullptr)
         return;
-    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
     // The window follows the shown view's size; were the views autoresized with it, each
     // change would come back as a refit the editor never asked for.
     [contentView setAutoresizesSubviews:NO];
@@ -108,19 +110,19 @@ void ViewWindow::runFor(CFTimeInterval seconds) {
     CFRelease(end);
 }
 
-bool ViewWindow::capturePng(std::vector<uint8_t> &png, std::string &error) {
+bool ViewWindow::capturePng(std::vector<uint8_t>& png, std::string& error) {
     if (shown == nullptr) {
         error = "there is no window to capture";
         return false;
     }
-    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
     [window displayIfNeeded];
     const NSRect bounds = [shown bounds];
-    NSBitmapImageRep *bitmap = [shown bitmapImageRepForCachingDisplayInRect:bounds];
+    NSBitmapImageRep* bitmap = [shown bitmapImageRepForCachingDisplayInRect:bounds];
     [shown cacheDisplayInRect:bounds toBitmapImageRep:bitmap];
-    NSData *data = [bitmap representationUsingType:NSPNGFileType properties:@{}];
+    NSData* data = [bitmap representationUsingType:NSPNGFileType properties:@{}];
     if (data != nil) {
-        const uint8_t *bytes = static_cast<const uint8_t *>([data bytes]);
+        const uint8_t* bytes = static_cast<const uint8_t*>([data bytes]);
         png.assign(bytes, bytes + [data length]);
     }
     [pool drain];
@@ -139,7 +141,7 @@ void ViewWindow::close() {
     }
     if (window == nullptr)
         return;
-    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
     // The host takes its views out of the content view next; the window lets it go first.
     [window setContentView:[[[NSView alloc] initWithFrame:NSZeroRect] autorelease]];
     [window close];

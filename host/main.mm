@@ -28,35 +28,37 @@
 
 namespace {
 
-int fail(const std::string &message) {
+int fail(const std::string& message) {
     std::fprintf(stderr, "auwrap-host: %s\n", message.c_str());
     return 1;
 }
 
 std::string displayName() {
-    const char *name = std::getenv("DISPLAY");
+    const char* name = std::getenv("DISPLAY");
     return name != nullptr ? name : "";
 }
 
-Box boxOf(NSRect rect) { return {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height}; }
+Box boxOf(NSRect rect) {
+    return {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height};
+}
 
 // Disposes of the instance on every way out, after the views are gone.
 class InstanceScope {
-  public:
-    explicit InstanceScope(AudioUnit &unit) : instance(unit) {}
+public:
+    explicit InstanceScope(AudioUnit& unit) : instance(unit) {}
     ~InstanceScope() {
         if (instance != nullptr)
             AudioComponentInstanceDispose(instance);
         instance = nullptr;
     }
-    InstanceScope(const InstanceScope &) = delete;
-    InstanceScope &operator=(const InstanceScope &) = delete;
+    InstanceScope(const InstanceScope&) = delete;
+    InstanceScope& operator=(const InstanceScope&) = delete;
 
-  private:
-    AudioUnit &instance;
+private:
+    AudioUnit& instance;
 };
 
-int showViews(const HostOptions &options, TraceWriter *trace, ScreenshotFile &screenshotFile) {
+int showViews(const HostOptions& options, TraceWriter* trace, ScreenshotFile& screenshotFile) {
     RunReport report;
     report.componentPath = options.componentPath;
     report.views = options.views;
@@ -83,9 +85,9 @@ int showViews(const HostOptions &options, TraceWriter *trace, ScreenshotFile &sc
     }
     Screenshot screenshot(window, screenshotFile);
 
-    AUWrapEditorMonitor *monitor = findEditorMonitor(unit);
+    AUWrapEditorMonitor* monitor = findEditorMonitor(unit);
     observer.start(monitor);
-    std::vector<NSView *> views;
+    std::vector<NSView*> views;
     bool made = false;
     auto request = [&] { made = makeViews(factoryClass, unit, options.views, views, error); };
     if (const std::string raised = runGuarded(request); !raised.empty()) {
@@ -94,8 +96,8 @@ int showViews(const HostOptions &options, TraceWriter *trace, ScreenshotFile &sc
     }
     if (!made)
         return fail(error);
-    NSView *contentView = showInContentView(views);
-    const std::vector<const void *> shownViews(views.begin(), views.end());
+    NSView* contentView = showInContentView(views);
+    const std::vector<const void*> shownViews(views.begin(), views.end());
     observer.watchOnly(shownViews);
     if (trace != nullptr)
         trace->nameViews(shownViews);
@@ -117,7 +119,7 @@ int showViews(const HostOptions &options, TraceWriter *trace, ScreenshotFile &sc
     const std::string raisedInRun = runGuarded(run);
     report.elapsedSeconds = CFAbsoluteTimeGetCurrent() - start;
 
-    for (NSView *view : views)
+    for (NSView* view : views)
         report.viewFrames.push_back(boxOf([view frame]));
     // The editor's rectangle as the run left it, with the frames: taking the views down gives
     // the Foundation loop a pass, which may fire an idle that came due since.
@@ -162,7 +164,7 @@ int showViews(const HostOptions &options, TraceWriter *trace, ScreenshotFile &sc
     return screenshotError.empty() ? 0 : fail(screenshotError);
 }
 
-int runHost(const HostOptions &options) {
+int runHost(const HostOptions& options) {
     // A closed standard output is known before anything runs; and a file opened below must
     // not take its place and receive the report.
     if (fcntl(STDOUT_FILENO, F_GETFL) == -1)
@@ -195,7 +197,7 @@ int runHost(const HostOptions &options) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     useSystemPathsInGNUstep();
     HostOptions options;
     if (const std::optional<int> status = parseHostOptions(argc, argv, options))
@@ -206,7 +208,7 @@ int main(int argc, char **argv) {
     if (options.check)
         return runChecker(options.componentPath, options.checkNames, options.checkTimeLimit,
                           options.json);
-    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
     const int status = runHost(options);
     [pool drain];
     return status;

@@ -14,18 +14,18 @@ class CVSTGUITimer;
 
 /// The idle pump's target: on every timer message it idles the editor and refits the view.
 class AUCocoaViewTimer : public VSTGUI::CBaseObject {
-  public:
-    AUCocoaViewTimer(AUWrapCocoaView *pumpedView, AudioUnit pumpedAudioUnit);
-    VSTGUI::CMessageResult notify(VSTGUI::CBaseObject *sender, const char *message) override;
+public:
+    AUCocoaViewTimer(AUWrapCocoaView* pumpedView, AudioUnit pumpedAudioUnit);
+    VSTGUI::CMessageResult notify(VSTGUI::CBaseObject* sender, const char* message) override;
 
-  private:
-    AUWrapCocoaView *view; // not owned, not retained
+private:
+    AUWrapCocoaView* view; // not owned, not retained
     AudioUnit audioUnit;   // not owned
 };
 
 @interface AUWrapCocoaView : NSView {
-    AUCocoaViewTimer *timero;    // the idle pump's target; owned
-    VSTGUI::CVSTGUITimer *timer; // the idle pump's timer; owned
+    AUCocoaViewTimer* timero;    // the idle pump's target; owned
+    VSTGUI::CVSTGUITimer* timer; // the idle pump's timer; owned
     AudioUnit mAU;               // not owned
 }
 

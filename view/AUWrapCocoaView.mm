@@ -18,23 +18,27 @@ const int32_t kIdleFireTime = 65;
 // stop every one of these calls in a sanitized build. The check is off for these calls only.
 #define ACROSS_THE_BINARY_CONTRACT __attribute__((no_sanitize("vptr")))
 
-ACROSS_THE_BINARY_CONTRACT AEffGUIEditor *editorOf(AUPlugInObject *plugIn) {
+ACROSS_THE_BINARY_CONTRACT AEffGUIEditor* editorOf(AUPlugInObject* plugIn) {
     return plugIn->getEditor();
 }
-ACROSS_THE_BINARY_CONTRACT void getRectOf(AEffGUIEditor *editor, ERect **rect) {
+ACROSS_THE_BINARY_CONTRACT void getRectOf(AEffGUIEditor* editor, ERect** rect) {
     editor->getRect(rect);
 }
-ACROSS_THE_BINARY_CONTRACT void openIn(AEffGUIEditor *editor, void *parent) {
+ACROSS_THE_BINARY_CONTRACT void openIn(AEffGUIEditor* editor, void* parent) {
     editor->open(parent);
 }
-ACROSS_THE_BINARY_CONTRACT void closeEditor(AEffGUIEditor *editor) { editor->close(); }
-ACROSS_THE_BINARY_CONTRACT void idleEditor(AEffGUIEditor *editor) { editor->idle(); }
+ACROSS_THE_BINARY_CONTRACT void closeEditor(AEffGUIEditor* editor) {
+    editor->close();
+}
+ACROSS_THE_BINARY_CONTRACT void idleEditor(AEffGUIEditor* editor) {
+    editor->idle();
+}
 
 // The plug-in object is reached through the audio unit for every use and never cached:
 // the component may swap or drop its editor at any time. A null or dead handle simply
 // leaves the value null.
-AEffGUIEditor *getEditorFromAU(AudioUnit au) {
-    AUPlugInObject *plugIn = nullptr;
+AEffGUIEditor* getEditorFromAU(AudioUnit au) {
+    AUPlugInObject* plugIn = nullptr;
     UInt32 size = sizeof(plugIn);
     AudioUnitGetProperty(au, kEditorProperty, kAudioUnitScope_Global, 0, &plugIn, &size);
     if (plugIn == nullptr)
@@ -58,8 +62,8 @@ int64_t truncatedCoordinate(CGFloat value) {
 
 // Fits the view's frame, origin and size, to the editor's rectangle. The autoresizing
 // mask is cleared around the change so that the host's layout does not fight the fit.
-void HandleSize(NSView *view, AEffGUIEditor *editor) {
-    ERect *rect = nullptr;
+void HandleSize(NSView* view, AEffGUIEditor* editor) {
+    ERect* rect = nullptr;
     getRectOf(editor, &rect);
     if (rect == nullptr)
         return;
@@ -84,7 +88,7 @@ void HandleSize(NSView *view, AEffGUIEditor *editor) {
 
 } // namespace
 
-AUCocoaViewTimer::AUCocoaViewTimer(AUWrapCocoaView *pumpedView, AudioUnit pumpedAudioUnit)
+AUCocoaViewTimer::AUCocoaViewTimer(AUWrapCocoaView* pumpedView, AudioUnit pumpedAudioUnit)
     : view(pumpedView), audioUnit(pumpedAudioUnit) {}
 
 // The editor is looked up before the message is looked at: every notification costs one
@@ -99,17 +103,17 @@ AUCocoaViewTimer::AUCocoaViewTimer(AUWrapCocoaView *pumpedView, AudioUnit pumped
 // A tick comes straight from the run loop, which drains no autorelease pool of its own, so
 // it brings one: what the idle and the refit autorelease (the frame notification, which
 // holds the view) goes at the end of the tick, not when the host's outermost pool drains.
-VSTGUI::CMessageResult AUCocoaViewTimer::notify(VSTGUI::CBaseObject *sender, const char *message) {
-    AUWrapCocoaView *const pumpedView = view;
+VSTGUI::CMessageResult AUCocoaViewTimer::notify(VSTGUI::CBaseObject* sender, const char* message) {
+    AUWrapCocoaView* const pumpedView = view;
     const AudioUnit pumpedAudioUnit = audioUnit;
-    AEffGUIEditor *editor = getEditorFromAU(pumpedAudioUnit);
+    AEffGUIEditor* editor = getEditorFromAU(pumpedAudioUnit);
     if (editor != nullptr && message == VSTGUI::CVSTGUITimer::kMsgTimer) {
-        NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+        NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
         // Held by the tick's pool, so that it is let go however the tick ends: an idle that
         // raises leaves the pool to the host's.
         [[pumpedView retain] autorelease];
         idleEditor(editor);
-        if (AEffGUIEditor *current = getEditorFromAU(pumpedAudioUnit))
+        if (AEffGUIEditor* current = getEditorFromAU(pumpedAudioUnit))
             HandleSize(pumpedView, current);
         [pool drain];
     }
@@ -131,7 +135,7 @@ VSTGUI::CMessageResult AUCocoaViewTimer::notify(VSTGUI::CBaseObject *sender, con
     [self tearDownIdlePump];
 
     mAU = au;
-    if (AEffGUIEditor *editor = getEditorFromAU(mAU)) {
+    if (AEffGUIEditor* editor = getEditorFromAU(mAU)) {
         openIn(editor, self);
         HandleSize(self, editor);
     }
@@ -151,7 +155,7 @@ VSTGUI::CMessageResult AUCocoaViewTimer::notify(VSTGUI::CBaseObject *sender, con
 
 - (void)dealloc {
     [self tearDownIdlePump];
-    if (AEffGUIEditor *editor = getEditorFromAU(mAU))
+    if (AEffGUIEditor* editor = getEditorFromAU(mAU))
         closeEditor(editor);
     [super dealloc];
 }

@@ -8,6 +8,6 @@
 
 @interface AUWrapCocoaViewFactory : NSObject <AUCocoaUIBase> {
     // Filled by loading the nib; empty between requests.
-    AUWrapCocoaView *uiViewInstance;
+    AUWrapCocoaView* uiViewInstance;
 }
 @end

@@ -8,7 +8,7 @@
     return 0;
 }
 
-- (NSString *)description {
+- (NSString*)description {
     return @"Velmaric AUWrap Cocoa";
 }
 
@@ -19,14 +19,14 @@
 // which the factory gives up at once: the array keeps them until the pool drains, so what a
 // broken nib made goes with the pool. The view is held by a reference of the factory's own,
 // whatever the nib says of it, and that reference is the one handed over.
-- (NSView *)uiViewForAudioUnit:(AudioUnit)inAudioUnit withSize:(NSSize)inPreferredSize {
-    NSMutableArray *topLevelObjects = [NSMutableArray array];
-    NSDictionary *nameTable = [NSDictionary
+- (NSView*)uiViewForAudioUnit:(AudioUnit)inAudioUnit withSize:(NSSize)inPreferredSize {
+    NSMutableArray* topLevelObjects = [NSMutableArray array];
+    NSDictionary* nameTable = [NSDictionary
         dictionaryWithObjectsAndKeys:self, NSNibOwner, topLevelObjects, NSNibTopLevelObjects, nil];
     const BOOL loaded = [[NSBundle bundleForClass:[self class]] loadNibFile:@"AUWrapCocoaView"
                                                           externalNameTable:nameTable
                                                                    withZone:nullptr];
-    AUWrapCocoaView *view = [uiViewInstance retain];
+    AUWrapCocoaView* view = [uiViewInstance retain];
     uiViewInstance = nil;
     if (loaded)
         [topLevelObjects makeObjectsPerformSelector:@selector(release)];

@@ -20,8 +20,8 @@ inline DemoHost loadDemoHost() {
     if (AUWrapRegisterComponentBundle(DEMO_COMPONENT, &component, nullptr, 0) != noErr ||
         AudioComponentInstanceNew(component, &host.unit) != noErr)
         return host;
-    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
-    NSBundle *bundle = [NSBundle bundleWithPath:@VIEW_BUNDLE];
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
+    NSBundle* bundle = [NSBundle bundleWithPath:@VIEW_BUNDLE];
     Class factoryClass = [bundle load] ? [bundle classNamed:@"AUWrapCocoaViewFactory"] : Nil;
     host.factory = [[factoryClass alloc] init];
     [pool drain];

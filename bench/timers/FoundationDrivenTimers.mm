@@ -10,24 +10,24 @@
 namespace {
 
 class FoundationDrivenTimers final : public TimerLoop {
-  public:
+public:
     FoundationDrivenTimers() : timers_(makeCFRunLoopTimers()) {}
 
-    void addRepeating(double intervalSeconds, TimerCallback callback, void *info) override {
+    void addRepeating(double intervalSeconds, TimerCallback callback, void* info) override {
         timers_->addRepeating(intervalSeconds, callback, info);
     }
-    void addAlwaysDue(int64_t index, int64_t count, TimerCallback callback, void *info) override {
+    void addAlwaysDue(int64_t index, int64_t count, TimerCallback callback, void* info) override {
         timers_->addAlwaysDue(index, count, callback, info);
     }
     void runFor(double seconds) override {
-        NSAutoreleasePool *pool = [NSAutoreleasePool new];
+        NSAutoreleasePool* pool = [NSAutoreleasePool new];
         [[NSRunLoop currentRunLoop] runUntilDate:[NSDate dateWithTimeIntervalSinceNow:seconds]];
         [pool drain];
     }
     void runUntilStopped() override {
         stopped_ = false;
         while (!stopped_) {
-            NSAutoreleasePool *pool = [NSAutoreleasePool new];
+            NSAutoreleasePool* pool = [NSAutoreleasePool new];
             [[NSRunLoop currentRunLoop] runMode:NSDefaultRunLoopMode
                                      beforeDate:[NSDate distantFuture]];
             [pool drain];
@@ -37,7 +37,7 @@ class FoundationDrivenTimers final : public TimerLoop {
     int64_t dueNs() const override { return timers_->dueNs(); }
     void addAndRemove(int64_t times) override { timers_->addAndRemove(times); }
 
-  private:
+private:
     std::unique_ptr<TimerLoop> timers_;
     bool stopped_ = false;
 };

@@ -23,19 +23,19 @@
 
 namespace {
 
-bool requestAndRelease(const DemoHost &host) {
-    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
-    NSView *view = [host.factory uiViewForAudioUnit:host.unit withSize:NSMakeSize(400, 300)];
+bool requestAndRelease(const DemoHost& host) {
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
+    NSView* view = [host.factory uiViewForAudioUnit:host.unit withSize:NSMakeSize(400, 300)];
     [pool drain];
     return view != nil;
 }
 
 // The factory is the nib's owner, as in a request; the view it makes is one of the
 // top-level objects and goes with them.
-bool loadNibBare(const DemoHost &host) {
-    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
-    NSMutableArray *topLevelObjects = [NSMutableArray array];
-    NSDictionary *nameTable =
+bool loadNibBare(const DemoHost& host) {
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
+    NSMutableArray* topLevelObjects = [NSMutableArray array];
+    NSDictionary* nameTable =
         [NSDictionary dictionaryWithObjectsAndKeys:host.factory, NSNibOwner, topLevelObjects,
                                                    NSNibTopLevelObjects, nil];
     const BOOL loaded = [NSBundle loadNibFile:@VIEW_BUNDLE "/Resources/AUWrapCocoaView.gorm"
@@ -47,10 +47,10 @@ bool loadNibBare(const DemoHost &host) {
     return loaded;
 }
 
-using Cycle = bool (*)(const DemoHost &);
+using Cycle = bool (*)(const DemoHost&);
 
 /// CPU nanoseconds per cycle over `count` cycles, or nothing if one of them failed.
-bool timeBatch(Cycle cycle, const DemoHost &host, int count, double *nsPerCycle) {
+bool timeBatch(Cycle cycle, const DemoHost& host, int count, double* nsPerCycle) {
     const int64_t start = processCpuNs();
     for (int i = 0; i < count; ++i) {
         if (!cycle(host))
@@ -60,8 +60,8 @@ bool timeBatch(Cycle cycle, const DemoHost &host, int count, double *nsPerCycle)
     return true;
 }
 
-Row timeRow(const char *library, Role role, Cycle cycle, const DemoHost &host,
-            const RunSettings &settings) {
+Row timeRow(const char* library, Role role, Cycle cycle, const DemoHost& host,
+            const RunSettings& settings) {
     std::fprintf(stderr, "bench_views: time per cycle: %s\n", library);
     const int batch = settings.pick(1000, 200);
     Row row;
@@ -86,8 +86,8 @@ Row timeRow(const char *library, Role role, Cycle cycle, const DemoHost &host,
 }
 
 /// Resident memory growth per cycle after each of `counts` cycles, counted from one baseline.
-std::vector<Row> memoryRows(const char *library, Role role, Cycle cycle, const DemoHost &host,
-                            const std::vector<int> &counts) {
+std::vector<Row> memoryRows(const char* library, Role role, Cycle cycle, const DemoHost& host,
+                            const std::vector<int>& counts) {
     std::vector<Row> rows;
     const double baseline = residentKilobytes();
     int done = 0;
@@ -114,7 +114,7 @@ std::vector<Row> memoryRows(const char *library, Role role, Cycle cycle, const D
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     const RunSettings settings = RunSettings::fromArguments(argc, argv);
     const DemoHost host = loadDemoHost();
     if (host.factory == nil) {
@@ -130,11 +130,11 @@ int main(int argc, char **argv) {
 
     const std::vector<int> counts =
         settings.quick ? std::vector<int>{1000, 10'000} : std::vector<int>{1000, 10'000, 100'000};
-    for (const Row &row : memoryRows("ours", Role::Ours, &requestAndRelease, host, counts))
+    for (const Row& row : memoryRows("ours", Role::Ours, &requestAndRelease, host, counts))
         emit(row);
     // Bare loads grow at a steady rate; the counts of a quick run are enough to read it.
     const std::vector<int> bareCounts = {1000, 10'000};
-    for (const Row &row : memoryRows("bare nib load", Role::Floor, &loadNibBare, host, bareCounts))
+    for (const Row& row : memoryRows("bare nib load", Role::Floor, &loadNibBare, host, bareCounts))
         emit(row);
     return 0;
 }

@@ -14,17 +14,17 @@
 }
 @end
 
-bool MyEditor::getRect(ERect **outRect) {
+bool MyEditor::getRect(ERect** outRect) {
     *outRect = &rect;
     return true;
 }
 
-bool MyEditor::open(void *parent) {
-    NSView *view = static_cast<NSView *>(parent);
+bool MyEditor::open(void* parent) {
+    NSView* view = static_cast<NSView*>(parent);
     if (view == nil)
         return false;
     NSRect frame = NSMakeRect(0, 0, rect.right - rect.left, rect.bottom - rect.top);
-    MyEffectPanel *panel = [[MyEffectPanel alloc] initWithFrame:frame];
+    MyEffectPanel* panel = [[MyEffectPanel alloc] initWithFrame:frame];
     [view addSubview:panel];
     panels.push_back(panel);
     if (panels.size() == 1)
@@ -36,7 +36,7 @@ bool MyEditor::open(void *parent) {
 void MyEditor::close() {
     if (panels.empty())
         return;
-    NSView *panel = static_cast<NSView *>(panels.front());
+    NSView* panel = static_cast<NSView*>(panels.front());
     panels.erase(panels.begin());
     [panel removeFromSuperviewWithoutNeedingDisplay];
     [panel release];
@@ -45,6 +45,6 @@ void MyEditor::close() {
 }
 
 void MyEditor::idle() {
-    for (void *panel : panels)
-        [static_cast<NSView *>(panel) setNeedsDisplay:YES];
+    for (void* panel : panels)
+        [static_cast<NSView*>(panel) setNeedsDisplay:YES];
 }

@@ -12,7 +12,7 @@ namespace {
 
 // The placeholders a nib has (owner, first responder, and a third that GNUstep counts as a
 // placeholder whatever it is: left unlabelled, see cmake/headless-xib.cmake), then one view.
-const char *const kBareXib = R"(<?xml version="1.0" encoding="UTF-8"?>
+const char* const kBareXib = R"(<?xml version="1.0" encoding="UTF-8"?>
 <document type="com.apple.InterfaceBuilder3.Cocoa.XIB" version="3.0" toolsVersion="14490.70" targetRuntime="MacOSX.Cocoa" propertyAccessControl="none">
     <dependencies>
         <plugIn identifier="com.apple.InterfaceBuilder.CocoaPlugin" version="14490.70"/>
@@ -42,8 +42,8 @@ BareNib::~BareNib() {
         rmdir(folder.c_str());
 }
 
-bool BareNib::write(std::string &error) {
-    const char *temporary = std::getenv("TMPDIR");
+bool BareNib::write(std::string& error) {
+    const char* temporary = std::getenv("TMPDIR");
     std::string pattern =
         std::string(temporary != nullptr ? temporary : "/tmp") + "/auwrap-check-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
@@ -64,10 +64,10 @@ bool BareNib::write(std::string &error) {
 }
 
 bool BareNib::load() const {
-    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
-    NSView *owner = [[[NSView alloc] initWithFrame:NSZeroRect] autorelease];
-    NSMutableArray *topLevelObjects = [NSMutableArray array];
-    NSDictionary *nameTable = [NSDictionary
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
+    NSView* owner = [[[NSView alloc] initWithFrame:NSZeroRect] autorelease];
+    NSMutableArray* topLevelObjects = [NSMutableArray array];
+    NSDictionary* nameTable = [NSDictionary
         dictionaryWithObjectsAndKeys:owner, NSNibOwner, topLevelObjects, NSNibTopLevelObjects, nil];
     const BOOL loaded = [NSBundle loadNibFile:[NSString stringWithUTF8String:path.c_str()]
                             externalNameTable:nameTable

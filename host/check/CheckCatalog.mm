@@ -2,7 +2,7 @@
 
 #import "Checks.h"
 
-const std::vector<CheckInfo> &checkCatalog() {
+const std::vector<CheckInfo>& checkCatalog() {
     static const std::vector<CheckInfo> catalog = {
         {"attach-release",
          "one view shown, then released: no timer of the bundle left on the loop, none fires",
@@ -47,8 +47,8 @@ const std::vector<CheckInfo> &checkCatalog() {
     return catalog;
 }
 
-const CheckInfo *findCheck(const std::string &name) {
-    for (const CheckInfo &check : checkCatalog())
+const CheckInfo* findCheck(const std::string& name) {
+    for (const CheckInfo& check : checkCatalog())
         if (name == check.name)
             return &check;
     return nullptr;
@@ -56,7 +56,7 @@ const CheckInfo *findCheck(const std::string &name) {
 
 std::string checkCatalogText() {
     std::string text = "Checks (--check runs all, or the comma-separated ones named):\n";
-    for (const CheckInfo &check : checkCatalog()) {
+    for (const CheckInfo& check : checkCatalog()) {
         std::string name = check.name;
         name.resize(20, ' ');
         text += "  " + name + check.summary + "\n";

@@ -13,7 +13,7 @@
 
 namespace {
 
-CheckOutcome runCheck(const CheckInfo &check, const std::string &componentPath) {
+CheckOutcome runCheck(const CheckInfo& check, const std::string& componentPath) {
     // Registering a bundle twice is harmless, so the unit's own registration below finds it
     // done; a component that cannot be registered stops the checker, not only this check.
     char reason[512] = "";
@@ -37,8 +37,8 @@ CheckOutcome runCheck(const CheckInfo &check, const std::string &componentPath) 
 
 } // namespace
 
-int runCheckInThisProcess(const std::string &name, const std::string &componentPath) {
-    const CheckInfo *check = findCheck(name);
+int runCheckInThisProcess(const std::string& name, const std::string& componentPath) {
+    const CheckInfo* check = findCheck(name);
     if (check == nullptr) {
         std::fprintf(stderr, "auwrap-host: no check named %s\n", name.c_str());
         return 2;
@@ -48,7 +48,7 @@ int runCheckInThisProcess(const std::string &name, const std::string &componentP
     // the steady clock, which the manual clock leaves alone.
     reportCrashesInThisProcess();
     AUWrapManualClockInstall();
-    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
     const CheckOutcome outcome = runCheck(*check, componentPath);
     [pool drain];
     const nlohmann::ordered_json line = {{"passed", outcome.passed},

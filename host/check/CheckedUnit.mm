@@ -22,7 +22,7 @@ CheckedUnit::~CheckedUnit() {
     disposeUnit();
 }
 
-bool CheckedUnit::open(const std::string &componentPath, std::string &error) {
+bool CheckedUnit::open(const std::string& componentPath, std::string& error) {
     component = componentPath;
     // Before the bundle is loaded, so that none of its NSTimers goes unseen.
     watchFoundationTimers();
@@ -34,7 +34,7 @@ bool CheckedUnit::open(const std::string &componentPath, std::string &error) {
     // links with.
     IMP request = class_getMethodImplementation(factoryClass, @selector(uiViewForAudioUnit:
                                                                                   withSize:));
-    if (!binary.identify(reinterpret_cast<const void *>(request))) {
+    if (!binary.identify(reinterpret_cast<const void*>(request))) {
         error = "cannot tell which binary holds the view factory";
         return false;
     }
@@ -42,24 +42,24 @@ bool CheckedUnit::open(const std::string &componentPath, std::string &error) {
     return true;
 }
 
-NSView *CheckedUnit::requestView(std::string &error) {
-    std::vector<NSView *> made;
+NSView* CheckedUnit::requestView(std::string& error) {
+    std::vector<NSView*> made;
     if (unit == nullptr || !makeViews(factoryClass, unit, 1, made, error))
         return nil;
-    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
     [content addSubview:made.front()];
     runQueuedFoundationWork();
     [pool drain];
     return made.front();
 }
 
-void CheckedUnit::takeOut(NSView *view) {
+void CheckedUnit::takeOut(NSView* view) {
     [view removeFromSuperview];
     runQueuedFoundationWork();
 }
 
-void CheckedUnit::releaseView(NSView *view) {
-    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+void CheckedUnit::releaseView(NSView* view) {
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
     takeOut(view);
     [view release];
     [pool drain];
@@ -71,7 +71,7 @@ void CheckedUnit::disposeUnit() {
     unit = nullptr;
 }
 
-bool CheckedUnit::renewUnit(std::string &error) {
+bool CheckedUnit::renewUnit(std::string& error) {
     disposeUnit();
     std::string name;
     return instantiateFirstComponent(component, unit, name, error);
@@ -84,12 +84,12 @@ void CheckedUnit::run(CFStringRef mode, CFTimeInterval seconds) const {
 
 CFTimeInterval CheckedUnit::longestPeriod(CFTimeInterval fallback) const {
     CFTimeInterval longest = 0;
-    for (const BundleTimer &timer : bundleTimers())
+    for (const BundleTimer& timer : bundleTimers())
         longest = std::max(longest, timer.interval);
     return longest > 0 ? longest : fallback;
 }
 
-bool noBundleTimerLeft(const CheckedUnit &checked, std::string &left) {
+bool noBundleTimerLeft(const CheckedUnit& checked, std::string& left) {
     const std::vector<BundleTimer> timers = checked.bundleTimers();
     if (timers.empty())
         return true;

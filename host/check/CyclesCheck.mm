@@ -36,20 +36,20 @@ constexpr int kWarmUpCycles = 50;
 constexpr double kMostBytesPerCycle = 1024;
 
 // Views of the bundle's classes alive now, counted by GNUstep's allocation statistics.
-int liveBundleViews(const BundleBinary &binary) {
+int liveBundleViews(const BundleBinary& binary) {
     const int count = objc_getClassList(nullptr, 0);
     std::vector<Class> classes(static_cast<size_t>(count));
     objc_getClassList(classes.data(), count);
     int live = 0;
     for (Class cls : classes)
-        if (binary.holds(reinterpret_cast<const void *>(cls)) &&
+        if (binary.holds(reinterpret_cast<const void*>(cls)) &&
             [cls isSubclassOfClass:[NSView class]])
             live += GSDebugAllocationCount(cls);
     return live;
 }
 
-bool cycle(CheckedUnit &unit, CFTimeInterval period, std::string &error) {
-    NSView *view = unit.requestView(error);
+bool cycle(CheckedUnit& unit, CFTimeInterval period, std::string& error) {
+    NSView* view = unit.requestView(error);
     if (view == nil)
         return false;
     unit.run(period);
@@ -69,14 +69,14 @@ std::string bytes(double value) {
 
 } // namespace
 
-CheckOutcome checkCycles(CheckedUnit &unit) {
+CheckOutcome checkCycles(CheckedUnit& unit) {
     GSDebugAllocationActive(YES);
     std::string error;
     BareNib bareNib;
     if (!bareNib.write(error))
         return CheckOutcome::fail(error);
     // One pump period per cycle, so that every cycle sees its view's timers fire.
-    NSView *probe = unit.requestView(error);
+    NSView* probe = unit.requestView(error);
     if (probe == nil)
         return CheckOutcome::fail(error);
     const CFTimeInterval period = unit.longestPeriod(kPeriodWithoutTimers);

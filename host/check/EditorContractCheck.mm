@@ -18,14 +18,14 @@ std::string millisecondsText(CFTimeInterval seconds) {
 }
 
 // The timer of the bundle that fired exactly as often as the editor was idled: the pump.
-const BundleTimer *pumpAmong(const std::vector<BundleTimer> &before,
-                             const std::vector<BundleTimer> &after, uint64_t idles,
-                             std::string &firings) {
+const BundleTimer* pumpAmong(const std::vector<BundleTimer>& before,
+                             const std::vector<BundleTimer>& after, uint64_t idles,
+                             std::string& firings) {
     std::map<CFRunLoopTimerRef, uint64_t> fired;
-    for (const BundleTimer &timer : before)
+    for (const BundleTimer& timer : before)
         fired[timer.timer] = timer.firings;
-    const BundleTimer *pump = nullptr;
-    for (const BundleTimer &timer : after) {
+    const BundleTimer* pump = nullptr;
+    for (const BundleTimer& timer : after) {
         const uint64_t count = timer.firings - fired[timer.timer];
         firings += (firings.empty() ? "" : ", ") + millisecondsText(timer.interval) + ": " +
                    std::to_string(count);
@@ -37,8 +37,8 @@ const BundleTimer *pumpAmong(const std::vector<BundleTimer> &before,
 
 } // namespace
 
-CheckOutcome checkEditorContract(CheckedUnit &unit) {
-    const AUWrapEditorMonitor *monitor = findEditorMonitor(unit.audioUnit());
+CheckOutcome checkEditorContract(CheckedUnit& unit) {
+    const AUWrapEditorMonitor* monitor = findEditorMonitor(unit.audioUnit());
     if (monitor == nullptr)
         return CheckOutcome::undecided(
             "the component answers no editor monitor (property " +
@@ -47,11 +47,11 @@ CheckOutcome checkEditorContract(CheckedUnit &unit) {
             "SDK's plumbing (AUWrap/Effect.h) answers it");
     const uint64_t opensBefore = monitor->openCalls;
     std::string error;
-    NSView *view = unit.requestView(error);
+    NSView* view = unit.requestView(error);
     if (view == nil)
         return CheckOutcome::fail(error);
     const uint64_t opens = monitor->openCalls - opensBefore;
-    const bool parentIsView = monitor->lastOpenParent == static_cast<void *>(view);
+    const bool parentIsView = monitor->lastOpenParent == static_cast<void*>(view);
     if (opens != 1 || !parentIsView) {
         unit.releaseView(view);
         return CheckOutcome::fail(
@@ -66,7 +66,7 @@ CheckOutcome checkEditorContract(CheckedUnit &unit) {
     const uint64_t idles = monitor->idleCalls - idlesBefore;
     const std::vector<BundleTimer> after = unit.bundleTimers();
     std::string firings;
-    const BundleTimer *pump = pumpAmong(before, after, idles, firings);
+    const BundleTimer* pump = pumpAmong(before, after, idles, firings);
     if (idles == 0 || pump == nullptr) {
         unit.releaseView(view);
         return CheckOutcome::fail("idled " + countText(idles) + " in " + millisecondsText(settle) +

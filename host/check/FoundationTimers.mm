@@ -8,8 +8,8 @@
 namespace {
 
 /// Every NSTimer made since the watch began and not yet ended; the checker's thread only.
-std::map<const void *, FoundationTimer> &timers() {
-    static std::map<const void *, FoundationTimer> made;
+std::map<const void*, FoundationTimer>& timers() {
+    static std::map<const void*, FoundationTimer> made;
     return made;
 }
 
@@ -19,9 +19,9 @@ IMP gFire = nullptr;
 IMP gInvalidate = nullptr;
 IMP gDealloc = nullptr;
 
-using InitMethod = id (*)(id, SEL, NSDate *, NSTimeInterval, id, SEL, id, BOOL);
+using InitMethod = id (*)(id, SEL, NSDate*, NSTimeInterval, id, SEL, id, BOOL);
 
-id watchedInit(id self, SEL selector, NSDate *date, NSTimeInterval interval, id target, SEL action,
+id watchedInit(id self, SEL selector, NSDate* date, NSTimeInterval interval, id target, SEL action,
                id info, BOOL repeats) {
     id timer = reinterpret_cast<InitMethod>(gInit)(self, selector, date, interval, target, action,
                                                    info, repeats);
@@ -29,12 +29,12 @@ id watchedInit(id self, SEL selector, NSDate *date, NSTimeInterval interval, id 
         IMP method = target != nil ? class_getMethodImplementation(object_getClass(target), action)
                                    : nullptr;
         timers()[timer] = FoundationTimer{
-            timer, reinterpret_cast<const void *>(method), repeats ? interval : 0, 0, false, {}};
+            timer, reinterpret_cast<const void*>(method), repeats ? interval : 0, 0, false, {}};
     }
     return timer;
 }
 
-void watchedAddTimer(id self, SEL selector, NSTimer *timer, NSString *mode) {
+void watchedAddTimer(id self, SEL selector, NSTimer* timer, NSString* mode) {
     const auto found = timers().find(timer);
     if (found != timers().end() && mode != nil) {
         if ([mode isEqualToString:NSRunLoopCommonModes])
@@ -42,8 +42,8 @@ void watchedAddTimer(id self, SEL selector, NSTimer *timer, NSString *mode) {
         else
             found->second.modes.emplace_back([mode UTF8String]);
     }
-    reinterpret_cast<void (*)(id, SEL, NSTimer *, NSString *)>(gAddTimer)(self, selector, timer,
-                                                                          mode);
+    reinterpret_cast<void (*)(id, SEL, NSTimer*, NSString*)>(gAddTimer)(self, selector, timer,
+                                                                        mode);
 }
 
 void watchedFire(id self, SEL selector) {
@@ -87,7 +87,7 @@ void watchFoundationTimers() {
 
 std::vector<FoundationTimer> scheduledFoundationTimers() {
     std::vector<FoundationTimer> scheduled;
-    for (const auto &[timer, seen] : timers())
+    for (const auto& [timer, seen] : timers())
         if (seen.inCommonModes || !seen.modes.empty())
             scheduled.push_back(seen);
     return scheduled;

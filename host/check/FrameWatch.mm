@@ -2,27 +2,27 @@
 
 // Hands the notification centre's frame notifications on to the watch.
 @interface AUWrapCheckFrameObserver : NSObject {
-    FrameWatch *watch;
+    FrameWatch* watch;
 }
-- (id)initWithWatch:(FrameWatch *)frameWatch;
-- (void)frameDidChange:(NSNotification *)notification;
+- (id)initWithWatch:(FrameWatch*)frameWatch;
+- (void)frameDidChange:(NSNotification*)notification;
 @end
 
 @implementation AUWrapCheckFrameObserver
 
-- (id)initWithWatch:(FrameWatch *)frameWatch {
+- (id)initWithWatch:(FrameWatch*)frameWatch {
     if ((self = [super init]))
         watch = frameWatch;
     return self;
 }
 
-- (void)frameDidChange:(NSNotification *)notification {
+- (void)frameDidChange:(NSNotification*)notification {
     watch->frameChanged();
 }
 
 @end
 
-FrameWatch::FrameWatch(NSView *view)
+FrameWatch::FrameWatch(NSView* view)
     : observer([[AUWrapCheckFrameObserver alloc] initWithWatch:this]) {
     [[NSNotificationCenter defaultCenter] addObserver:observer
                                              selector:@selector(frameDidChange:)

@@ -4,17 +4,17 @@
 
 namespace {
 
-CFTimeInterval settleTime(const CheckedUnit &unit) {
+CFTimeInterval settleTime(const CheckedUnit& unit) {
     return kSettlePeriods * unit.longestPeriod(kPeriodWithoutTimers);
 }
 
-CheckOutcome passUnlessTimersLeft(const CheckedUnit &unit, const std::string &passed) {
+CheckOutcome passUnlessTimersLeft(const CheckedUnit& unit, const std::string& passed) {
     std::string left;
     return noBundleTimerLeft(unit, left) ? CheckOutcome::pass(passed) : CheckOutcome::fail(left);
 }
 
 // Two views of the unit, or none (the first let go again) and the reason in `error`.
-bool requestTwoViews(CheckedUnit &unit, NSView *&first, NSView *&second, std::string &error) {
+bool requestTwoViews(CheckedUnit& unit, NSView*& first, NSView*& second, std::string& error) {
     first = unit.requestView(error);
     second = first != nil ? unit.requestView(error) : nil;
     if (second == nil && first != nil)
@@ -23,20 +23,20 @@ bool requestTwoViews(CheckedUnit &unit, NSView *&first, NSView *&second, std::st
 }
 
 // A one-shot timer of the host's whose callout runs `action` once.
-template <typename Action> void afterDelay(CFTimeInterval seconds, Action &action) {
+template <typename Action> void afterDelay(CFTimeInterval seconds, Action& action) {
     CFRunLoopTimerContext context = {0, &action, nullptr, nullptr, nullptr};
     CFRunLoopTimerRef timer = CFRunLoopTimerCreate(
         kCFAllocatorDefault, CFAbsoluteTimeGetCurrent() + seconds, 0, 0, 0,
-        [](CFRunLoopTimerRef, void *info) { (*static_cast<Action *>(info))(); }, &context);
+        [](CFRunLoopTimerRef, void* info) { (*static_cast<Action*>(info))(); }, &context);
     CFRunLoopAddTimer(CFRunLoopGetCurrent(), timer, kCFRunLoopDefaultMode);
     CFRelease(timer);
 }
 
 } // namespace
 
-CheckOutcome checkAttachRelease(CheckedUnit &unit) {
+CheckOutcome checkAttachRelease(CheckedUnit& unit) {
     std::string error;
-    NSView *view = unit.requestView(error);
+    NSView* view = unit.requestView(error);
     if (view == nil)
         return CheckOutcome::fail(error);
     unit.run(settleTime(unit));
@@ -54,13 +54,13 @@ CheckOutcome checkAttachRelease(CheckedUnit &unit) {
         "; after release none left on the loop, nor after it ran on");
 }
 
-CheckOutcome checkTwoViews(CheckedUnit &unit) {
+CheckOutcome checkTwoViews(CheckedUnit& unit) {
     for (const bool firstMadeGoesFirst : {true, false}) {
         std::string error;
         if (!firstMadeGoesFirst && !unit.renewUnit(error))
             return CheckOutcome::fail(error);
-        NSView *first = nil;
-        NSView *second = nil;
+        NSView* first = nil;
+        NSView* second = nil;
         if (!requestTwoViews(unit, first, second, error))
             return CheckOutcome::fail(error);
         const CFTimeInterval settle = settleTime(unit);
@@ -79,10 +79,10 @@ CheckOutcome checkTwoViews(CheckedUnit &unit) {
                               "exception, no timer of the bundle left");
 }
 
-CheckOutcome checkOutlivesUnit(CheckedUnit &unit) {
+CheckOutcome checkOutlivesUnit(CheckedUnit& unit) {
     std::string error;
-    NSView *first = nil;
-    NSView *second = nil;
+    NSView* first = nil;
+    NSView* second = nil;
     if (!requestTwoViews(unit, first, second, error))
         return CheckOutcome::fail(error);
     const CFTimeInterval settle = settleTime(unit);
@@ -96,17 +96,17 @@ CheckOutcome checkOutlivesUnit(CheckedUnit &unit) {
                                       "then went: no timer of the bundle left");
 }
 
-CheckOutcome checkLatePool(CheckedUnit &unit) {
+CheckOutcome checkLatePool(CheckedUnit& unit) {
     std::string error;
-    NSView *first = nil;
-    NSView *second = nil;
+    NSView* first = nil;
+    NSView* second = nil;
     if (!requestTwoViews(unit, first, second, error))
         return CheckOutcome::fail(error);
     const CFTimeInterval settle = settleTime(unit);
     unit.run(settle);
     // The host's last references go to a pool that outlives the audio unit.
-    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
-    for (NSView *view : {first, second}) {
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
+    for (NSView* view : {first, second}) {
         unit.takeOut(view);
         [view autorelease];
     }
@@ -117,9 +117,9 @@ CheckOutcome checkLatePool(CheckedUnit &unit) {
                                       "was disposed: no timer of the bundle left");
 }
 
-CheckOutcome checkNestedRun(CheckedUnit &unit) {
+CheckOutcome checkNestedRun(CheckedUnit& unit) {
     std::string error;
-    NSView *view = unit.requestView(error);
+    NSView* view = unit.requestView(error);
     if (view == nil)
         return CheckOutcome::fail(error);
     const CFTimeInterval period = unit.longestPeriod(kPeriodWithoutTimers);
@@ -145,13 +145,13 @@ CheckOutcome checkNestedRun(CheckedUnit &unit) {
                                       "no timer of the bundle left");
 }
 
-CheckOutcome checkRequestInCallout(CheckedUnit &unit) {
+CheckOutcome checkRequestInCallout(CheckedUnit& unit) {
     std::string error;
-    NSView *first = unit.requestView(error);
+    NSView* first = unit.requestView(error);
     if (first == nil)
         return CheckOutcome::fail(error);
     const CFTimeInterval period = unit.longestPeriod(kPeriodWithoutTimers);
-    NSView *second = nil;
+    NSView* second = nil;
     bool called = false;
     auto swap = [&] {
         called = true;

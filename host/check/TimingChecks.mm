@@ -34,7 +34,7 @@ std::string milliseconds(CFTimeInterval seconds) {
 /// An NSTimer runs on real time while the checks run on the manual clock: it is judged by
 /// where it is scheduled. It keeps its period in `mode` when it is in the common modes or
 /// in `mode` itself. Empty when it does, otherwise the finding.
-std::string foundationTimerFinding(const BundleTimer &timer, const std::string &mode) {
+std::string foundationTimerFinding(const BundleTimer& timer, const std::string& mode) {
     if (timer.inCommonModes ||
         std::find(timer.modes.begin(), timer.modes.end(), mode) != timer.modes.end())
         return "";
@@ -46,30 +46,30 @@ std::string foundationTimerFinding(const BundleTimer &timer, const std::string &
 
 } // namespace
 
-CheckOutcome checkTrackingMode(CheckedUnit &unit) {
+CheckOutcome checkTrackingMode(CheckedUnit& unit) {
     // Made common before the view comes, as a host's event loop has it from the start.
     CFRunLoopAddCommonMode(CFRunLoopGetCurrent(), kTrackingMode);
     std::string error;
-    NSView *view = unit.requestView(error);
+    NSView* view = unit.requestView(error);
     if (view == nil)
         return CheckOutcome::fail(error);
     const CFTimeInterval period = unit.longestPeriod(kPeriodWithoutTimers);
     unit.run(kSettlePeriods * period);
     std::map<CFRunLoopTimerRef, BundleTimer> before;
-    for (const BundleTimer &timer : unit.bundleTimers())
+    for (const BundleTimer& timer : unit.bundleTimers())
         if (timer.interval > 0)
             before.emplace(timer.timer, timer);
     const CFTimeInterval span = kTrackedPeriods * period;
     unit.run(kTrackingMode, span);
     std::map<CFRunLoopTimerRef, uint64_t> after;
-    for (const BundleTimer &timer : unit.bundleTimers())
+    for (const BundleTimer& timer : unit.bundleTimers())
         after.emplace(timer.timer, timer.firings);
     unit.releaseView(view);
 
     if (before.empty())
         return CheckOutcome::pass("the view keeps no repeating timer on the loop");
     std::string fired;
-    for (const auto &[ref, timer] : before) {
+    for (const auto& [ref, timer] : before) {
         if (timer.onFoundationLoop) {
             const std::string finding =
                 foundationTimerFinding(timer, "AUWrapCheckEventTrackingMode");
@@ -105,11 +105,11 @@ namespace {
 /// application's event loop does) for `seconds` of the manual clock: each pass that waits
 /// jumps to the next due point of our loop. Ends early when a pass moves no time, since
 /// then nothing of ours is due in that mode.
-void runThroughFoundationLoop(NSString *mode, CFTimeInterval seconds) {
+void runThroughFoundationLoop(NSString* mode, CFTimeInterval seconds) {
     const CFTimeInterval end = AUWrapManualClockElapsed() + seconds;
     while (AUWrapManualClockElapsed() < end) {
         const CFTimeInterval before = AUWrapManualClockElapsed();
-        NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+        NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
         [[NSRunLoop currentRunLoop] runMode:mode
                                  beforeDate:[NSDate dateWithTimeIntervalSinceNow:0.05]];
         [pool drain];
@@ -120,25 +120,25 @@ void runThroughFoundationLoop(NSString *mode, CFTimeInterval seconds) {
 
 } // namespace
 
-CheckOutcome checkApplicationLoop(CheckedUnit &unit) {
+CheckOutcome checkApplicationLoop(CheckedUnit& unit) {
     std::string error;
-    NSView *view = unit.requestView(error);
+    NSView* view = unit.requestView(error);
     if (view == nil)
         return CheckOutcome::fail(error);
     const CFTimeInterval period = unit.longestPeriod(kPeriodWithoutTimers);
     unit.run(kSettlePeriods * period);
     const CFTimeInterval span = kTrackedPeriods * period;
     std::string fired;
-    for (NSString *mode : {NSDefaultRunLoopMode, @"NSEventTrackingRunLoopMode"}) {
+    for (NSString* mode : {NSDefaultRunLoopMode, @"NSEventTrackingRunLoopMode"}) {
         std::map<CFRunLoopTimerRef, BundleTimer> before;
-        for (const BundleTimer &timer : unit.bundleTimers())
+        for (const BundleTimer& timer : unit.bundleTimers())
             if (timer.interval > 0)
                 before.emplace(timer.timer, timer);
         runThroughFoundationLoop(mode, span);
         std::map<CFRunLoopTimerRef, uint64_t> after;
-        for (const BundleTimer &timer : unit.bundleTimers())
+        for (const BundleTimer& timer : unit.bundleTimers())
             after.emplace(timer.timer, timer.firings);
-        for (const auto &[ref, timer] : before) {
+        for (const auto& [ref, timer] : before) {
             if (timer.onFoundationLoop) {
                 const std::string finding = foundationTimerFinding(timer, [mode UTF8String]);
                 if (!finding.empty()) {
@@ -172,9 +172,9 @@ CheckOutcome checkApplicationLoop(CheckedUnit &unit) {
                               " run by the Foundation loop (timer: fired of expected): " + fired);
 }
 
-CheckOutcome checkHostResize(CheckedUnit &unit) {
+CheckOutcome checkHostResize(CheckedUnit& unit) {
     std::string error;
-    NSView *view = unit.requestView(error);
+    NSView* view = unit.requestView(error);
     if (view == nil)
         return CheckOutcome::fail(error);
     const CFTimeInterval period = unit.longestPeriod(kPeriodWithoutTimers);
@@ -182,7 +182,7 @@ CheckOutcome checkHostResize(CheckedUnit &unit) {
     const NSRect fitted = [view frame];
 
     FrameWatch watch(view);
-    NSView *content = unit.contentView();
+    NSView* content = unit.contentView();
     const NSSize size = [content frame].size;
     [content setFrameSize:NSMakeSize(size.width + 120, size.height + 80)];
     const NSRect autoresized = [view frame];

@@ -10,5 +10,5 @@
 - (unsigned)interfaceVersion;
 /// A view for `inAudioUnit`, ideally of `inPreferredSize`. Like any method that neither
 /// allocs nor copies, it hands the view out autoreleased: a caller that keeps it retains it.
-- (NSView *)uiViewForAudioUnit:(AudioUnit)inAudioUnit withSize:(NSSize)inPreferredSize;
+- (NSView*)uiViewForAudioUnit:(AudioUnit)inAudioUnit withSize:(NSSize)inPreferredSize;
 @end

@@ -14,7 +14,7 @@ namespace auwrap {
 namespace {
 
 // Four printable ASCII characters, the first in the most significant byte.
-std::optional<OSType> fourCharCode(const std::string &text) {
+std::optional<OSType> fourCharCode(const std::string& text) {
     if (text.size() != 4) {
         return std::nullopt;
     }
@@ -35,12 +35,12 @@ constexpr size_t kMaxTextBytes = 1024;
 
 // A property list says what it likes; every value is checked for its kind before use.
 // Answers why a string cannot be had for `key`, or nothing when `out` holds it.
-std::optional<std::string> readText(NSDictionary *dictionary, const char *key, std::string &out) {
+std::optional<std::string> readText(NSDictionary* dictionary, const char* key, std::string& out) {
     id value = [dictionary objectForKey:[NSString stringWithUTF8String:key]];
     if (![value isKindOfClass:[NSString class]] || [value length] == 0)
         return std::string("no '") + key + "' string";
     // Text a binary property list holds as UTF-16 may have no UTF-8 form (a lone surrogate).
-    const char *bytes = [value UTF8String];
+    const char* bytes = [value UTF8String];
     if (bytes == nullptr)
         return std::string("'") + key + "' is not valid text";
     // A C string would end at an embedded NUL, and mean something else than the file says.
@@ -60,8 +60,8 @@ bool isInteger(id value) {
 }
 
 class EntryReader {
-  public:
-    EntryReader(id item, size_t index, std::string &error)
+public:
+    EntryReader(id item, size_t index, std::string& error)
         : item_(item), where_("Info.plist: AudioComponents[" + std::to_string(index) + "]"),
           error_(error) {}
 
@@ -80,13 +80,13 @@ class EntryReader {
         return entry;
     }
 
-  private:
-    std::nullopt_t fail(const std::string &what) {
+private:
+    std::nullopt_t fail(const std::string& what) {
         error_ = where_ + what;
         return std::nullopt;
     }
 
-    bool readString(const char *key, std::string &out) {
+    bool readString(const char* key, std::string& out) {
         if (const std::optional<std::string> fault = readText(item_, key, out)) {
             fail(": " + *fault);
             return false;
@@ -94,7 +94,7 @@ class EntryReader {
         return true;
     }
 
-    bool readCode(const char *key, OSType &out) {
+    bool readCode(const char* key, OSType& out) {
         std::string text;
         if (!readString(key, text)) {
             return false;
@@ -109,7 +109,7 @@ class EntryReader {
         return true;
     }
 
-    bool readVersion(UInt32 &out) {
+    bool readVersion(UInt32& out) {
         id value = [item_ objectForKey:@"version"];
         const long long number = isInteger(value) ? [value longLongValue] : -1;
         if (number < 0 || number > std::numeric_limits<UInt32>::max()) {
@@ -122,18 +122,18 @@ class EntryReader {
 
     id item_;
     const std::string where_;
-    std::string &error_;
+    std::string& error_;
 };
 
 // The executable lies in the bundle's own folder: a name with a path in it could reach
 // anywhere on the disk.
-bool isPlainFileName(const std::string &name) {
+bool isPlainFileName(const std::string& name) {
     return name != "." && name != ".." && name.find('/') == std::string::npos &&
            name.size() <= NAME_MAX;
 }
 
-std::optional<ComponentManifest> readManifest(NSData *data, std::string &error) {
-    NSError *parseError = nil;
+std::optional<ComponentManifest> readManifest(NSData* data, std::string& error) {
+    NSError* parseError = nil;
     id root = nil;
     // GNUstep's reader raises, rather than failing, on some malformed binary lists.
     @try {
@@ -141,12 +141,12 @@ std::optional<ComponentManifest> readManifest(NSData *data, std::string &error) 
                                                          options:NSPropertyListImmutable
                                                           format:nullptr
                                                            error:&parseError];
-    } @catch (NSException *exception) {
+    } @catch (NSException* exception) {
         error = "unreadable Info.plist: " + std::string([[exception reason] UTF8String] ?: "");
         return std::nullopt;
     }
     if (![root isKindOfClass:[NSDictionary class]]) {
-        const char *reason = parseError != nil ? [[parseError description] UTF8String] : nullptr;
+        const char* reason = parseError != nil ? [[parseError description] UTF8String] : nullptr;
         error = "unreadable Info.plist: " +
                 std::string(reason != nullptr ? reason : "not a dictionary");
         return std::nullopt;
@@ -184,8 +184,8 @@ std::optional<ComponentManifest> readManifest(NSData *data, std::string &error) 
 
 } // namespace
 
-std::optional<ComponentManifest> readComponentManifestData(const void *bytes, size_t size,
-                                                           std::string &error) {
+std::optional<ComponentManifest> readComponentManifestData(const void* bytes, size_t size,
+                                                           std::string& error) {
     if (const std::string fault = propertyListFault(bytes, size); !fault.empty()) {
         error = "unreadable Info.plist: " + fault;
         return std::nullopt;
@@ -198,15 +198,15 @@ std::optional<ComponentManifest> readComponentManifestData(const void *bytes, si
         size = utf8->size();
     }
     // The caller need not have a pool of its own: everything autoreleased here goes here.
-    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
     std::optional<ComponentManifest> manifest =
         readManifest([NSData dataWithBytes:bytes length:size], error);
     [pool drain];
     return manifest;
 }
 
-std::optional<ComponentManifest> readComponentManifest(const std::string &infoPlistPath,
-                                                       std::string &error) {
+std::optional<ComponentManifest> readComponentManifest(const std::string& infoPlistPath,
+                                                       std::string& error) {
     std::string contents;
     if (const std::string fault = propertyListFileFault(infoPlistPath, contents); !fault.empty()) {
         error = "unreadable Info.plist: " + fault;

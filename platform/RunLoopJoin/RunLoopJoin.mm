@@ -26,8 +26,8 @@
 #include <string>
 
 /// What AppKit names the modes of a control being tracked and of a modal panel.
-static NSString *const kTrackingMode = @"NSEventTrackingRunLoopMode";
-static NSString *const kModalPanelMode = @"NSModalPanelRunLoopMode";
+static NSString* const kTrackingMode = @"NSEventTrackingRunLoopMode";
+static NSString* const kModalPanelMode = @"NSModalPanelRunLoopMode";
 
 /// Watches a thread's CoreFoundation loop descriptor in its Foundation loop.
 @interface AUWrapRunLoopJoinWatcher : NSObject <RunLoopEvents>
@@ -40,15 +40,15 @@ struct ThreadJoin {
     bool attaching;
     bool attached;
     bool ended;
-    NSRunLoop *foundationLoop;
-    AUWrapRunLoopJoinWatcher *watcher;
+    NSRunLoop* foundationLoop;
+    AUWrapRunLoopJoinWatcher* watcher;
     int descriptor;
-    std::set<std::string> *watchedModes;
+    std::set<std::string>* watchedModes;
     /// The next pass of the Foundation loop is the wait of our loop, which readied the
     /// descriptor for its run itself.
     bool nextPassIsOurWait;
     /// The innermost pass of the Foundation loop in progress; null for none.
-    struct FoundationPass *pass;
+    struct FoundationPass* pass;
 };
 
 /// One pass of the Foundation loop (-[NSRunLoop acceptInputForMode:beforeDate:], which its
@@ -63,8 +63,8 @@ struct FoundationPass {
 thread_local ThreadJoin tJoin{};
 
 /// A descriptor as the Foundation loop takes it for an ET_RDESC event.
-void *asEventData(int descriptor) {
-    return reinterpret_cast<void *>(static_cast<intptr_t>(descriptor));
+void* asEventData(int descriptor) {
+    return reinterpret_cast<void*>(static_cast<intptr_t>(descriptor));
 }
 
 /// Parts the thread's loops when the thread ends (C++ thread-local destructors run before
@@ -76,8 +76,8 @@ struct JoinReaper {
         if (!tJoin.attached)
             return;
         tJoin.attached = false;
-        NSAutoreleasePool *pool = [NSAutoreleasePool new];
-        for (const std::string &mode : *tJoin.watchedModes)
+        NSAutoreleasePool* pool = [NSAutoreleasePool new];
+        for (const std::string& mode : *tJoin.watchedModes)
             [tJoin.foundationLoop removeEvent:asEventData(tJoin.descriptor)
                                          type:ET_RDESC
                                       forMode:[NSString stringWithUTF8String:mode.c_str()]
@@ -94,11 +94,11 @@ thread_local JoinReaper tReaper;
 // The two loops name their default mode differently (on the real platform the names are one
 // string); every other mode goes by the same name in both.
 
-NSString *foundationMode(CFStringRef mode) {
+NSString* foundationMode(CFStringRef mode) {
     if (CFEqual(mode, kCFRunLoopDefaultMode))
         return NSDefaultRunLoopMode;
     char buffer[256];
-    if (const char *utf8 = CFStringGetCStringPtr(mode, kCFStringEncodingUTF8))
+    if (const char* utf8 = CFStringGetCStringPtr(mode, kCFStringEncodingUTF8))
         return [NSString stringWithUTF8String:utf8];
     if (CFStringGetCString(mode, buffer, sizeof buffer, kCFStringEncodingUTF8))
         return [NSString stringWithUTF8String:buffer];
@@ -106,7 +106,7 @@ NSString *foundationMode(CFStringRef mode) {
 }
 
 /// Our name of a Foundation mode, owned by the caller.
-CFStringRef ourMode(NSString *mode) {
+CFStringRef ourMode(NSString* mode) {
     if (mode == nil)
         return nullptr;
     if ([mode isEqualToString:NSDefaultRunLoopMode])
@@ -114,7 +114,7 @@ CFStringRef ourMode(NSString *mode) {
     return CFStringCreateWithCString(kCFAllocatorDefault, [mode UTF8String], kCFStringEncodingUTF8);
 }
 
-void watch(NSString *mode) {
+void watch(NSString* mode) {
     if (mode == nil || !tJoin.watchedModes->insert([mode UTF8String]).second)
         return;
     [tJoin.foundationLoop addEvent:asEventData(tJoin.descriptor)
@@ -123,19 +123,19 @@ void watch(NSString *mode) {
                            forMode:mode];
 }
 
-void watchModeOfTimer(const AUWrapScheduledTimer *timer, void *) {
+void watchModeOfTimer(const AUWrapScheduledTimer* timer, void*) {
     for (CFIndex i = 0; i < timer->modeCount; ++i)
         watch(foundationMode(timer->modes[i]));
 }
 
 /// Where our loop would sleep in `mode`: one pass of the Foundation loop in that mode.
-void waitInFoundationLoop(void *, CFRunLoopMode mode, CFTimeInterval seconds) {
-    NSAutoreleasePool *pool = [NSAutoreleasePool new];
-    NSString *name = foundationMode(mode);
+void waitInFoundationLoop(void*, CFRunLoopMode mode, CFTimeInterval seconds) {
+    NSAutoreleasePool* pool = [NSAutoreleasePool new];
+    NSString* name = foundationMode(mode);
     watch(name);
     // Our descriptor wakes the pass at our point; the Foundation loop's own limit is kept
     // a little later, so that its coarser timeout never ends the wait before it.
-    NSDate *limit =
+    NSDate* limit =
         seconds > 0 ? [NSDate dateWithTimeIntervalSinceNow:seconds + 0.002] : [NSDate distantPast];
     tJoin.nextPassIsOurWait = true;
     [tJoin.foundationLoop acceptInputForMode:name beforeDate:limit];
@@ -143,13 +143,13 @@ void waitInFoundationLoop(void *, CFRunLoopMode mode, CFTimeInterval seconds) {
     [pool drain];
 }
 
-void watchNewMode(void *, CFRunLoopMode mode) {
-    NSAutoreleasePool *pool = [NSAutoreleasePool new];
+void watchNewMode(void*, CFRunLoopMode mode) {
+    NSAutoreleasePool* pool = [NSAutoreleasePool new];
     watch(foundationMode(mode));
     [pool drain];
 }
 
-void attach(NSRunLoop *foundationLoop) {
+void attach(NSRunLoop* foundationLoop) {
     if (tJoin.attached || tJoin.attaching || tJoin.ended || foundationLoop == nil)
         return;
     CFRunLoopRef loop = CFRunLoopGetCurrent();
@@ -162,7 +162,7 @@ void attach(NSRunLoop *foundationLoop) {
     tJoin.descriptor = descriptor;
     tJoin.watchedModes = new std::set<std::string>;
     tJoin.watcher = [AUWrapRunLoopJoinWatcher new];
-    NSAutoreleasePool *pool = [NSAutoreleasePool new];
+    NSAutoreleasePool* pool = [NSAutoreleasePool new];
     watch(NSDefaultRunLoopMode);
     if (loop == CFRunLoopGetMain()) {
         watch(kTrackingMode);
@@ -180,19 +180,19 @@ IMP gCurrentRunLoop = nullptr;
 IMP gAcceptInput = nullptr;
 IMP gAddTimer = nullptr;
 
-void addTimer(NSRunLoop *foundationLoop, NSTimer *timer, NSString *mode) {
-    reinterpret_cast<void (*)(id, SEL, NSTimer *, NSString *)>(gAddTimer)(
+void addTimer(NSRunLoop* foundationLoop, NSTimer* timer, NSString* mode) {
+    reinterpret_cast<void (*)(id, SEL, NSTimer*, NSString*)>(gAddTimer)(
         foundationLoop, @selector(addTimer:forMode:), timer, mode);
 }
 
 struct CommonTimer {
-    NSRunLoop *foundationLoop;
-    NSTimer *timer;
+    NSRunLoop* foundationLoop;
+    NSTimer* timer;
 };
 
-void addToCommonMode(CFRunLoopMode mode, void *context) {
-    const auto *common = static_cast<const CommonTimer *>(context);
-    NSString *name = foundationMode(mode);
+void addToCommonMode(CFRunLoopMode mode, void* context) {
+    const auto* common = static_cast<const CommonTimer*>(context);
+    NSString* name = foundationMode(mode);
     watch(name);
     addTimer(common->foundationLoop, common->timer, name);
 }
@@ -200,39 +200,39 @@ void addToCommonMode(CFRunLoopMode mode, void *context) {
 /// The Foundation loop takes NSRunLoopCommonModes for a mode of its own, which nothing runs;
 /// on the real platform a timer added there fires in every common mode. So it is added to
 /// each common mode of the thread's loop instead.
-void joinedAddTimer(id self, SEL selector, NSTimer *timer, NSString *mode) {
+void joinedAddTimer(id self, SEL selector, NSTimer* timer, NSString* mode) {
     if (tJoin.attached && self == tJoin.foundationLoop && mode != nil &&
         [mode isEqualToString:NSRunLoopCommonModes]) {
         CommonTimer common{tJoin.foundationLoop, timer};
         AUWrapRunLoopVisitCommonModes(CFRunLoopGetCurrent(), addToCommonMode, &common);
         return;
     }
-    reinterpret_cast<void (*)(id, SEL, NSTimer *, NSString *)>(gAddTimer)(self, selector, timer,
-                                                                          mode);
+    reinterpret_cast<void (*)(id, SEL, NSTimer*, NSString*)>(gAddTimer)(self, selector, timer,
+                                                                        mode);
 }
 
 /// Keeps the innermost pass current, however the pass ends.
 class PassScope {
-  public:
-    explicit PassScope(FoundationPass *pass) : outer_(tJoin.pass) { tJoin.pass = pass; }
+public:
+    explicit PassScope(FoundationPass* pass) : outer_(tJoin.pass) { tJoin.pass = pass; }
     ~PassScope() { tJoin.pass = outer_; }
-    PassScope(const PassScope &) = delete;
-    PassScope &operator=(const PassScope &) = delete;
+    PassScope(const PassScope&) = delete;
+    PassScope& operator=(const PassScope&) = delete;
 
-  private:
-    FoundationPass *outer_;
+private:
+    FoundationPass* outer_;
 };
 
-void joinedAcceptInput(id self, SEL selector, NSString *mode, NSDate *limit) {
+void joinedAcceptInput(id self, SEL selector, NSString* mode, NSDate* limit) {
     FoundationPass pass{tJoin.nextPassIsOurWait, limit != nil && [limit timeIntervalSinceNow] > 0};
     tJoin.nextPassIsOurWait = false;
     const PassScope scope(&pass);
-    reinterpret_cast<void (*)(id, SEL, NSString *, NSDate *)>(gAcceptInput)(self, selector, mode,
-                                                                            limit);
+    reinterpret_cast<void (*)(id, SEL, NSString*, NSDate*)>(gAcceptInput)(self, selector, mode,
+                                                                          limit);
 }
 
 id joinedCurrentRunLoop(id self, SEL selector) {
-    NSRunLoop *foundationLoop = reinterpret_cast<id (*)(id, SEL)>(gCurrentRunLoop)(self, selector);
+    NSRunLoop* foundationLoop = reinterpret_cast<id (*)(id, SEL)>(gCurrentRunLoop)(self, selector);
     if (!tJoin.attached)
         attach(foundationLoop);
     return foundationLoop;
@@ -266,12 +266,12 @@ id joinedCurrentRunLoop(id self, SEL selector) {
     CFRunLoopAddCommonMode(main, CFSTR("NSModalPanelRunLoopMode"));
 }
 
-- (BOOL)runLoopShouldBlock:(BOOL *)trigger {
+- (BOOL)runLoopShouldBlock:(BOOL*)trigger {
     // Never a trigger: a triggered event does not end the Foundation loop's pass, which then
     // blocks until its limit date; a readable descriptor does end it. So a timer already due
     // leaves the descriptor readable at once.
     *trigger = NO;
-    const FoundationPass *pass = tJoin.pass;
+    const FoundationPass* pass = tJoin.pass;
     // Our loop's own wait: it readied the descriptor for its run's next point, deadline
     // included.
     if (pass != nullptr && pass->ourWait)
@@ -283,11 +283,11 @@ id joinedCurrentRunLoop(id self, SEL selector) {
     return YES;
 }
 
-- (void)receivedEvent:(void *)data
+- (void)receivedEvent:(void*)data
                  type:(RunLoopEventType)type
-                extra:(void *)extra
-              forMode:(NSString *)mode {
-    const FoundationPass *pass = tJoin.pass;
+                extra:(void*)extra
+              forMode:(NSString*)mode {
+    const FoundationPass* pass = tJoin.pass;
     if (pass != nullptr && pass->ourWait) {
         // Our loop is the one waiting: it runs what is due when the pass returns.
         AUWrapRunLoopTakeWakeUps();

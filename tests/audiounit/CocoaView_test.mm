@@ -19,7 +19,7 @@ static AudioUnit unitOfLastView;
     return 0;
 }
 
-- (NSView *)uiViewForAudioUnit:(AudioUnit)inAudioUnit withSize:(NSSize)inPreferredSize {
+- (NSView*)uiViewForAudioUnit:(AudioUnit)inAudioUnit withSize:(NSSize)inPreferredSize {
     unitOfLastView = inAudioUnit;
     NSRect frame = NSMakeRect(0, 0, inPreferredSize.width, inPreferredSize.height);
     return [[[NSView alloc] initWithFrame:frame] autorelease];
@@ -45,10 +45,10 @@ TEST(CocoaViewTest, TheClassTheUnitNamesMakesItsView) {
     ASSERT_NE(factoryClass, Nil);
     ASSERT_TRUE([factoryClass conformsToProtocol:@protocol(AUCocoaUIBase)]);
 
-    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
     id<AUCocoaUIBase> factory = [[factoryClass alloc] init];
     EXPECT_EQ([factory interfaceVersion], 0u);
-    NSView *view = [factory uiViewForAudioUnit:unit withSize:NSMakeSize(400, 300)];
+    NSView* view = [factory uiViewForAudioUnit:unit withSize:NSMakeSize(400, 300)];
     EXPECT_EQ(unitOfLastView, unit);
     EXPECT_TRUE(NSEqualRects([view frame], NSMakeRect(0, 0, 400, 300)));
     [factory release];

@@ -45,8 +45,8 @@ const CFTimeInterval kPumpPeriod = 0.05;
 // type check, which goes by class name, would stop these calls (see AUWrapCocoaView.mm).
 #define ACROSS_THE_BINARY_CONTRACT __attribute__((no_sanitize("vptr")))
 
-ACROSS_THE_BINARY_CONTRACT AEffGUIEditor *editorOf(AudioUnit unit) {
-    AUPlugInObject *plugIn = nullptr;
+ACROSS_THE_BINARY_CONTRACT AEffGUIEditor* editorOf(AudioUnit unit) {
+    AUPlugInObject* plugIn = nullptr;
     UInt32 size = sizeof(plugIn);
     AudioUnitGetProperty(unit, kEditorProperty, kAudioUnitScope_Global, 0, &plugIn, &size);
 #if FAULTY_VIEW_FAULT == FAULT_CRASH_WITHOUT_UNIT
@@ -57,26 +57,30 @@ ACROSS_THE_BINARY_CONTRACT AEffGUIEditor *editorOf(AudioUnit unit) {
 #endif
 }
 
-ACROSS_THE_BINARY_CONTRACT NSRect editorFrame(AEffGUIEditor *editor) {
-    ERect *rect = nullptr;
+ACROSS_THE_BINARY_CONTRACT NSRect editorFrame(AEffGUIEditor* editor) {
+    ERect* rect = nullptr;
     editor->getRect(&rect);
     if (rect == nullptr)
         return NSZeroRect;
     return NSMakeRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
 }
 
-ACROSS_THE_BINARY_CONTRACT void openEditor(AEffGUIEditor *editor, void *parent) {
+ACROSS_THE_BINARY_CONTRACT void openEditor(AEffGUIEditor* editor, void* parent) {
     editor->open(parent);
 }
-ACROSS_THE_BINARY_CONTRACT void idleEditor(AEffGUIEditor *editor) { editor->idle(); }
-ACROSS_THE_BINARY_CONTRACT void closeEditor(AEffGUIEditor *editor) { editor->close(); }
+ACROSS_THE_BINARY_CONTRACT void idleEditor(AEffGUIEditor* editor) {
+    editor->idle();
+}
+ACROSS_THE_BINARY_CONTRACT void closeEditor(AEffGUIEditor* editor) {
+    editor->close();
+}
 
 } // namespace
 
 @interface FaultyCocoaView : NSView {
     AudioUnit unit;
     CFRunLoopTimerRef pump;
-    NSTimer *foundationPump;
+    NSTimer* foundationPump;
 }
 - (void)attachTo:(AudioUnit)audioUnit;
 - (void)tick;
@@ -84,28 +88,28 @@ ACROSS_THE_BINARY_CONTRACT void closeEditor(AEffGUIEditor *editor) { editor->clo
 
 /// The NSTimer pump's target: an NSTimer holds its target, so the view is not it.
 @interface FaultyPumpTarget : NSObject {
-  @public
-    FaultyCocoaView *view;
+@public
+    FaultyCocoaView* view;
 }
-- (void)tick:(NSTimer *)timer;
+- (void)tick:(NSTimer*)timer;
 @end
 
 @implementation FaultyPumpTarget
-- (void)tick:(NSTimer *)timer {
+- (void)tick:(NSTimer*)timer {
     [view tick];
 }
 @end
 
 #if !PUMP_IS_NSTIMER
-static void pumpCallout(CFRunLoopTimerRef, void *info) {
-    [static_cast<FaultyCocoaView *>(info) tick];
+static void pumpCallout(CFRunLoopTimerRef, void* info) {
+    [static_cast<FaultyCocoaView*>(info) tick];
 }
 #endif
 
 @implementation FaultyCocoaView
 
 - (void)fit {
-    AEffGUIEditor *editor = editorOf(unit);
+    AEffGUIEditor* editor = editorOf(unit);
     if (editor == nullptr)
         return;
     const NSRect wanted = editorFrame(editor);
@@ -139,11 +143,11 @@ static void pumpCallout(CFRunLoopTimerRef, void *info) {
     kept.emplace_back(new char[4096]);
     std::memset(kept.back().get(), 1, 4096);
 #endif
-    if (AEffGUIEditor *editor = editorOf(unit))
+    if (AEffGUIEditor* editor = editorOf(unit))
         openEditor(editor, self);
     [self fit];
 #if PUMP_IS_NSTIMER
-    FaultyPumpTarget *target = [[FaultyPumpTarget new] autorelease];
+    FaultyPumpTarget* target = [[FaultyPumpTarget new] autorelease];
     target->view = self;
     foundationPump = [[NSTimer timerWithTimeInterval:kPumpPeriod
                                               target:target
@@ -172,7 +176,7 @@ static void pumpCallout(CFRunLoopTimerRef, void *info) {
     for (;;)
         pause();
 #endif
-    if (AEffGUIEditor *editor = editorOf(unit))
+    if (AEffGUIEditor* editor = editorOf(unit))
         idleEditor(editor);
     [self fit];
 }
@@ -189,7 +193,7 @@ static void pumpCallout(CFRunLoopTimerRef, void *info) {
 #endif
     CFRelease(pump);
 #endif
-    if (AEffGUIEditor *editor = editorOf(unit))
+    if (AEffGUIEditor* editor = editorOf(unit))
         closeEditor(editor);
     [super dealloc];
 }
@@ -205,8 +209,8 @@ static void pumpCallout(CFRunLoopTimerRef, void *info) {
     return 0;
 }
 
-- (NSView *)uiViewForAudioUnit:(AudioUnit)audioUnit withSize:(NSSize)preferredSize {
-    FaultyCocoaView *view = [[[FaultyCocoaView alloc]
+- (NSView*)uiViewForAudioUnit:(AudioUnit)audioUnit withSize:(NSSize)preferredSize {
+    FaultyCocoaView* view = [[[FaultyCocoaView alloc]
         initWithFrame:NSMakeRect(0, 0, preferredSize.width, preferredSize.height)] autorelease];
     [view setAutoresizingMask:NSViewMaxXMargin | NSViewMinYMargin];
     [view attachTo:audioUnit];

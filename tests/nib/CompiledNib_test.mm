@@ -42,20 +42,20 @@ struct LoadOutcome {
     NSUInteger ownerReferences = 0;
 };
 
-long indexOf(NSArray *objects, id object) {
+long indexOf(NSArray* objects, id object) {
     const NSUInteger index = [objects indexOfObjectIdenticalTo:object];
     return index == NSNotFound ? -1 : static_cast<long>(index);
 }
 
 // Loads as the factory does (owner and NSNibTopLevelObjects in the external name table, the
 // loader's references given up at once) and describes what the load made.
-LoadOutcome load(const fs::path &path) {
+LoadOutcome load(const fs::path& path) {
     LoadOutcome outcome;
-    AUWrapCocoaViewFactory *owner = [[AUWrapCocoaViewFactory alloc] init];
-    NSMutableArray *kept = [[NSMutableArray alloc] init];
-    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
-    NSMutableArray *topLevelObjects = [NSMutableArray array];
-    NSDictionary *nameTable = [NSDictionary
+    AUWrapCocoaViewFactory* owner = [[AUWrapCocoaViewFactory alloc] init];
+    NSMutableArray* kept = [[NSMutableArray alloc] init];
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
+    NSMutableArray* topLevelObjects = [NSMutableArray array];
+    NSDictionary* nameTable = [NSDictionary
         dictionaryWithObjectsAndKeys:owner, NSNibOwner, topLevelObjects, NSNibTopLevelObjects, nil];
     outcome.loaded = [NSBundle loadNibFile:[NSString stringWithUTF8String:path.c_str()]
                          externalNameTable:nameTable
@@ -89,7 +89,7 @@ LoadOutcome load(const fs::path &path) {
     return outcome;
 }
 
-void expectSameOutcome(const LoadOutcome &compiled, const LoadOutcome &document) {
+void expectSameOutcome(const LoadOutcome& compiled, const LoadOutcome& document) {
     ASSERT_TRUE(document.loaded) << "GNUstep's XML loader refused the document";
     EXPECT_TRUE(compiled.loaded);
     EXPECT_EQ(compiled.outlet, document.outlet);
@@ -98,8 +98,8 @@ void expectSameOutcome(const LoadOutcome &compiled, const LoadOutcome &document)
     ASSERT_EQ(compiled.topLevel.size(), document.topLevel.size());
     for (size_t index = 0; index < document.topLevel.size(); ++index) {
         SCOPED_TRACE("top-level object " + std::to_string(index));
-        const LoadedObject &ours = compiled.topLevel[index];
-        const LoadedObject &theirs = document.topLevel[index];
+        const LoadedObject& ours = compiled.topLevel[index];
+        const LoadedObject& theirs = document.topLevel[index];
         EXPECT_EQ(ours.className, theirs.className);
         EXPECT_TRUE(NSEqualRects(ours.frame, theirs.frame))
             << [NSStringFromRect(ours.frame) UTF8String] << " against "
@@ -112,7 +112,7 @@ void expectSameOutcome(const LoadOutcome &compiled, const LoadOutcome &document)
 }
 
 class ScratchFolder {
-  public:
+public:
     ScratchFolder() {
         std::string pattern = (fs::temp_directory_path() / "auwrap-nib-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr)
@@ -123,16 +123,16 @@ class ScratchFolder {
         if (!path.empty())
             fs::remove_all(path, ignored);
     }
-    ScratchFolder(const ScratchFolder &) = delete;
-    ScratchFolder &operator=(const ScratchFolder &) = delete;
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
     fs::path path;
 };
 
 class CompiledNibTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { pool = [[NSAutoreleasePool alloc] init]; }
     void TearDown() override { [pool drain]; }
-    NSAutoreleasePool *pool = nil;
+    NSAutoreleasePool* pool = nil;
 };
 
 } // namespace
@@ -154,7 +154,7 @@ TEST_F(CompiledNibTest, TheShippedNibMakesWhatItsDocumentMakes) {
 // origin and between whole points, views with and without a class of their own, outlets of
 // the owner and between views, and the owner's outlet left empty.
 TEST_F(CompiledNibTest, CompiledDocumentsMakeWhatTheDocumentsMake) {
-    const auto documentOf = [](const std::string &ownerOutlets, const std::string &objects) {
+    const auto documentOf = [](const std::string& ownerOutlets, const std::string& objects) {
         return R"(<?xml version="1.0" encoding="UTF-8"?>
 <document type="com.apple.InterfaceBuilder3.Cocoa.XIB" version="3.0">
   <objects>
@@ -180,7 +180,7 @@ TEST_F(CompiledNibTest, CompiledDocumentsMakeWhatTheDocumentsMake) {
     const std::string bareView = R"(
     <customView id="b" customClass="AUWrapCocoaView"/>)";
     struct Case {
-        const char *what;
+        const char* what;
         std::string document;
     };
     const Case cases[] = {
@@ -188,7 +188,7 @@ TEST_F(CompiledNibTest, CompiledDocumentsMakeWhatTheDocumentsMake) {
         {"the owner's outlet left empty", documentOf("", twoViews)},
         {"a view with no frame or mask", documentOf(outletToB, bareView)},
     };
-    for (const Case &testCase : cases) {
+    for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.what);
         ScratchFolder scratch;
         ASSERT_FALSE(scratch.path.empty());

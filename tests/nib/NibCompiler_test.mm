@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string documentWith(const std::string &objects) {
+std::string documentWith(const std::string& objects) {
     return R"(<?xml version="1.0" encoding="UTF-8"?>
 <document type="com.apple.InterfaceBuilder3.Cocoa.XIB" version="3.0">
   <dependencies><plugIn identifier="com.apple.InterfaceBuilder.CocoaPlugin" version="1"/></dependencies>
@@ -46,7 +46,7 @@ TEST(NibCompilerTest, ReadsTheObjectsANibNeeds) {
                         document, error))
         << error;
     ASSERT_EQ(document.views.size(), 1u);
-    const InterfaceView &view = document.views[0];
+    const InterfaceView& view = document.views[0];
     EXPECT_EQ(view.identifier, "v");
     EXPECT_EQ(view.className, "Mine");
     EXPECT_EQ(view.x, 1.5);
@@ -62,9 +62,9 @@ TEST(NibCompilerTest, ReadsTheObjectsANibNeeds) {
 
 TEST(NibCompilerTest, RefusesWhatItCannotCarryAndSaysWhat) {
     struct Case {
-        const char *what;
+        const char* what;
         std::string document;
-        const char *message;
+        const char* message;
     };
     const Case cases[] = {
         {"not XML", "<document><objects><customView id=", "not well-formed XML"},
@@ -111,7 +111,7 @@ TEST(NibCompilerTest, RefusesWhatItCannotCarryAndSaysWhat) {
              R"(<customView id="v"><autoresizingMask key="autoresizingMask" flexibleDepth="YES"/></customView>)"),
          "flexibleDepth=\"YES\" is not supported"},
     };
-    for (const Case &testCase : cases) {
+    for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.what);
         InterfaceDocument document;
         std::string error;

@@ -18,22 +18,22 @@
 #include <vector>
 
 @interface ContractWatcher : NSObject <RunLoopEvents> {
-  @public
+@public
     int descriptor;
-    std::vector<std::string> *log;
+    std::vector<std::string>* log;
 }
 @end
 
 @implementation ContractWatcher
-- (BOOL)runLoopShouldBlock:(BOOL *)trigger {
+- (BOOL)runLoopShouldBlock:(BOOL*)trigger {
     log->push_back(std::string("ask:") + [[[NSRunLoop currentRunLoop] currentMode] UTF8String]);
     *trigger = NO;
     return YES;
 }
-- (void)receivedEvent:(void *)data
+- (void)receivedEvent:(void*)data
                  type:(RunLoopEventType)type
-                extra:(void *)extra
-              forMode:(NSString *)mode {
+                extra:(void*)extra
+              forMode:(NSString*)mode {
     uint64_t drained = 0;
     (void)read(descriptor, &drained, sizeof drained);
     log->push_back(std::string("event:") + [mode UTF8String]);
@@ -51,9 +51,9 @@ namespace {
 
 int gPasses = 0;
 IMP gPass = nullptr;
-void countingAcceptInput(id self, SEL selector, NSString *mode, NSDate *limit) {
+void countingAcceptInput(id self, SEL selector, NSString* mode, NSDate* limit) {
     ++gPasses;
-    reinterpret_cast<void (*)(id, SEL, NSString *, NSDate *)>(gPass)(self, selector, mode, limit);
+    reinterpret_cast<void (*)(id, SEL, NSString*, NSDate*)>(gPass)(self, selector, mode, limit);
 }
 
 int gAsked = 0;
@@ -66,14 +66,14 @@ id countingCurrentRunLoop(id self, SEL selector) {
 } // namespace
 
 TEST(FoundationLoopContract, AWatcherIsAskedBeforeEachWaitAndGetsItsEvents) {
-    NSAutoreleasePool *pool = [NSAutoreleasePool new];
+    NSAutoreleasePool* pool = [NSAutoreleasePool new];
     std::vector<std::string> log;
-    ContractWatcher *watcher = [ContractWatcher new];
+    ContractWatcher* watcher = [ContractWatcher new];
     watcher->descriptor = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     watcher->log = &log;
-    NSRunLoop *loop = [NSRunLoop currentRunLoop];
-    NSString *mode = @"ContractMode";
-    [loop addEvent:reinterpret_cast<void *>(static_cast<intptr_t>(watcher->descriptor))
+    NSRunLoop* loop = [NSRunLoop currentRunLoop];
+    NSString* mode = @"ContractMode";
+    [loop addEvent:reinterpret_cast<void*>(static_cast<intptr_t>(watcher->descriptor))
               type:ET_RDESC
            watcher:watcher
            forMode:mode];
@@ -82,7 +82,7 @@ TEST(FoundationLoopContract, AWatcherIsAskedBeforeEachWaitAndGetsItsEvents) {
     log.clear();
     const uint64_t one = 1;
     ASSERT_EQ(write(watcher->descriptor, &one, sizeof one), static_cast<ssize_t>(sizeof one));
-    NSDate *start = [NSDate date];
+    NSDate* start = [NSDate date];
     EXPECT_TRUE([loop runMode:mode beforeDate:[NSDate dateWithTimeIntervalSinceNow:5]]);
     EXPECT_LT(-[start timeIntervalSinceNow], 1.0) << "the pass returned after the event";
     EXPECT_EQ(log, (std::vector<std::string>{"ask:ContractMode", "event:ContractMode"}));
@@ -93,7 +93,7 @@ TEST(FoundationLoopContract, AWatcherIsAskedBeforeEachWaitAndGetsItsEvents) {
     [loop acceptInputForMode:mode beforeDate:[NSDate dateWithTimeIntervalSinceNow:5]];
     EXPECT_EQ(log, (std::vector<std::string>{"ask:ContractMode", "event:ContractMode"}));
 
-    [loop removeEvent:reinterpret_cast<void *>(static_cast<intptr_t>(watcher->descriptor))
+    [loop removeEvent:reinterpret_cast<void*>(static_cast<intptr_t>(watcher->descriptor))
                  type:ET_RDESC
               forMode:mode
                   all:YES];
@@ -103,14 +103,14 @@ TEST(FoundationLoopContract, AWatcherIsAskedBeforeEachWaitAndGetsItsEvents) {
 }
 
 TEST(FoundationLoopContract, TimersAndDelayedPerformsAskForTheThreadsLoop) {
-    NSAutoreleasePool *pool = [NSAutoreleasePool new];
+    NSAutoreleasePool* pool = [NSAutoreleasePool new];
     Method method = class_getClassMethod([NSRunLoop class], @selector(currentRunLoop));
     ASSERT_NE(method, nullptr);
     gAsk = method_setImplementation(method, reinterpret_cast<IMP>(countingCurrentRunLoop));
-    AskCounter *target = [[AskCounter new] autorelease];
+    AskCounter* target = [[AskCounter new] autorelease];
 
     gAsked = 0;
-    NSTimer *timer = [NSTimer scheduledTimerWithTimeInterval:60
+    NSTimer* timer = [NSTimer scheduledTimerWithTimeInterval:60
                                                       target:target
                                                     selector:@selector(tick:)
                                                     userInfo:nil
@@ -128,14 +128,14 @@ TEST(FoundationLoopContract, TimersAndDelayedPerformsAskForTheThreadsLoop) {
 }
 
 TEST(FoundationLoopContract, EveryWayOfRunningItPassesThroughAcceptInput) {
-    NSAutoreleasePool *pool = [NSAutoreleasePool new];
+    NSAutoreleasePool* pool = [NSAutoreleasePool new];
     Method method = class_getInstanceMethod([NSRunLoop class], @selector(acceptInputForMode:
                                                                                  beforeDate:));
     ASSERT_NE(method, nullptr);
     gPass = method_setImplementation(method, reinterpret_cast<IMP>(countingAcceptInput));
-    NSRunLoop *loop = [NSRunLoop currentRunLoop];
-    AskCounter *target = [[AskCounter new] autorelease];
-    NSTimer *timer = [NSTimer scheduledTimerWithTimeInterval:0.01
+    NSRunLoop* loop = [NSRunLoop currentRunLoop];
+    AskCounter* target = [[AskCounter new] autorelease];
+    NSTimer* timer = [NSTimer scheduledTimerWithTimeInterval:0.01
                                                       target:target
                                                     selector:@selector(tick:)
                                                     userInfo:nil

@@ -17,7 +17,7 @@
 
 /// Counts the Foundation loop's timer firings and delayed performs; may run an action.
 @interface FoundationTarget : NSObject {
-  @public
+@public
     int fired;
     std::function<void()> action;
 }
@@ -34,8 +34,8 @@
 
 namespace {
 
-NSString *const kTracking = @"NSEventTrackingRunLoopMode";
-NSString *const kModalPanel = @"NSModalPanelRunLoopMode";
+NSString* const kTracking = @"NSEventTrackingRunLoopMode";
+NSString* const kModalPanel = @"NSModalPanelRunLoopMode";
 const CFStringRef kCFTracking = CFSTR("NSEventTrackingRunLoopMode");
 
 double clockNow() {
@@ -61,11 +61,11 @@ struct OurTimer {
         CFRunLoopTimerInvalidate(timer);
         CFRelease(timer);
     }
-    OurTimer(const OurTimer &) = delete;
-    OurTimer &operator=(const OurTimer &) = delete;
+    OurTimer(const OurTimer&) = delete;
+    OurTimer& operator=(const OurTimer&) = delete;
 
-    static void fire(CFRunLoopTimerRef, void *info) {
-        auto *self = static_cast<OurTimer *>(info);
+    static void fire(CFRunLoopTimerRef, void* info) {
+        auto* self = static_cast<OurTimer*>(info);
         self->firedAt.push_back(clockNow());
         if (self->action)
             self->action();
@@ -73,11 +73,11 @@ struct OurTimer {
 };
 
 /// The Foundation timers a situation made, invalidated after it.
-std::vector<NSTimer *> gFoundationTimers;
+std::vector<NSTimer*> gFoundationTimers;
 
-FoundationTarget *foundationTimer(double interval, NSString *mode) {
-    FoundationTarget *target = [[FoundationTarget new] autorelease];
-    NSTimer *timer = [NSTimer timerWithTimeInterval:interval
+FoundationTarget* foundationTimer(double interval, NSString* mode) {
+    FoundationTarget* target = [[FoundationTarget new] autorelease];
+    NSTimer* timer = [NSTimer timerWithTimeInterval:interval
                                              target:target
                                            selector:@selector(fire:)
                                            userInfo:nil
@@ -87,50 +87,56 @@ FoundationTarget *foundationTimer(double interval, NSString *mode) {
     return target;
 }
 
-NSDate *inSeconds(double seconds) { return [NSDate dateWithTimeIntervalSinceNow:seconds]; }
+NSDate* inSeconds(double seconds) {
+    return [NSDate dateWithTimeIntervalSinceNow:seconds];
+}
 
 /// Passes of the Foundation loop in `mode` until `timer` has fired `count` times (or many
 /// passes went by): on the manual clock each pass jumps to our next due point.
-void passesUntil(const OurTimer &timer, size_t count, NSString *mode) {
+void passesUntil(const OurTimer& timer, size_t count, NSString* mode) {
     for (int pass = 0; pass < 1000 && timer.firedAt.size() < count; ++pass)
         [[NSRunLoop currentRunLoop] runMode:mode beforeDate:inSeconds(0.5)];
 }
 
 /// Our 65 ms timer in the common modes fired 15 times, each exactly on its grid.
-void expectOnGrid(const OurTimer &timer) {
+void expectOnGrid(const OurTimer& timer) {
     ASSERT_GE(timer.firedAt.size(), 15u);
     for (size_t k = 0; k < 15; ++k)
         EXPECT_NEAR(timer.firedAt[k], 0.065 * double(k + 1), 1e-6) << "firing " << k;
 }
 
 struct Situation {
-    const char *name;
+    const char* name;
     bool manualClock;
     std::function<void()> run;
 };
 
-void PrintTo(const Situation &situation, std::ostream *out) { *out << situation.name; }
+void PrintTo(const Situation& situation, std::ostream* out) {
+    *out << situation.name;
+}
 
 class RunLoopJoinTest : public ::testing::TestWithParam<Situation> {
-  protected:
+protected:
     void SetUp() override {
         pool_ = [NSAutoreleasePool new];
         if (GetParam().manualClock)
             AUWrapManualClockInstall();
     }
     void TearDown() override {
-        for (NSTimer *timer : gFoundationTimers)
+        for (NSTimer* timer : gFoundationTimers)
             [timer invalidate];
         gFoundationTimers.clear();
         AUWrapManualClockUninstall();
         [pool_ drain];
     }
 
-  private:
-    NSAutoreleasePool *pool_ = nil;
+private:
+    NSAutoreleasePool* pool_ = nil;
 };
 
-TEST_P(RunLoopJoinTest, Serves) { GetParam().run(); }
+TEST_P(RunLoopJoinTest, Serves) {
+    GetParam().run();
+}
 
 const Situation kSituations[] = {
     // Our timers while the Foundation loop runs.
@@ -186,20 +192,20 @@ const Situation kSituations[] = {
     // The Foundation loop's work while our loop runs.
     {"FoundationTimersFireWhileOurLoopRuns", false,
      [] {
-         FoundationTarget *target = foundationTimer(0.01, NSDefaultRunLoopMode);
+         FoundationTarget* target = foundationTimer(0.01, NSDefaultRunLoopMode);
          CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.3, false);
          EXPECT_GE(target->fired, 10);
          EXPECT_LE(target->fired, 31);
      }},
     {"FoundationTimersOfTheTrackingModeFireWhileOurLoopTracks", false,
      [] {
-         FoundationTarget *target = foundationTimer(0.01, kTracking);
+         FoundationTarget* target = foundationTimer(0.01, kTracking);
          CFRunLoopRunInMode(kCFTracking, 0.3, false);
          EXPECT_GE(target->fired, 10);
      }},
     {"FoundationTimersInTheCommonModesFireWhileOurLoopTracks", false,
      [] {
-         FoundationTarget *target = foundationTimer(0.01, NSRunLoopCommonModes);
+         FoundationTarget* target = foundationTimer(0.01, NSRunLoopCommonModes);
          CFRunLoopRunInMode(kCFTracking, 0.3, false);
          EXPECT_GE(target->fired, 10);
          const int tracked = target->fired;
@@ -208,7 +214,7 @@ const Situation kSituations[] = {
      }},
     {"DelayedPerformsRunWhileOurLoopRuns", false,
      [] {
-         FoundationTarget *target = [[FoundationTarget new] autorelease];
+         FoundationTarget* target = [[FoundationTarget new] autorelease];
          [target performSelector:@selector(fire:) withObject:nil afterDelay:0.05];
          CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.3, false);
          EXPECT_EQ(target->fired, 1);
@@ -223,8 +229,8 @@ const Situation kSituations[] = {
              CFRunLoopTimerContext context{0, &added, nullptr, nullptr, nullptr};
              soon = CFRunLoopTimerCreate(
                  kCFAllocatorDefault, CFAbsoluteTimeGetCurrent(), 0, 0, 0,
-                 [](CFRunLoopTimerRef, void *info) {
-                     static_cast<std::atomic<bool> *>(info)->store(true);
+                 [](CFRunLoopTimerRef, void* info) {
+                     static_cast<std::atomic<bool>*>(info)->store(true);
                  },
                  &context);
              CFRunLoopAddTimer(main, soon, kCFRunLoopDefaultMode);
@@ -252,7 +258,7 @@ const Situation kSituations[] = {
      }},
     {"AFoundationTimerRunsOurLoopWhereOurTimerFires", false,
      [] {
-         FoundationTarget *target = foundationTimer(0.02, NSDefaultRunLoopMode);
+         FoundationTarget* target = foundationTimer(0.02, NSDefaultRunLoopMode);
          OurTimer inner(0.05, 0.01, CFSTR("InnerMode"));
          target->action = [&] {
              target->action = nullptr;
@@ -264,7 +270,7 @@ const Situation kSituations[] = {
     // Stops, from each side.
     {"AFoundationTimerStopsOurRun", false,
      [] {
-         FoundationTarget *target = foundationTimer(0.02, NSDefaultRunLoopMode);
+         FoundationTarget* target = foundationTimer(0.02, NSDefaultRunLoopMode);
          target->action = [] { CFRunLoopStop(CFRunLoopGetCurrent()); };
          const double start = CFAbsoluteTimeGetCurrent();
          EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 5, false), kCFRunLoopRunStopped);
@@ -293,7 +299,7 @@ const Situation kSituations[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Situations, RunLoopJoinTest, ::testing::ValuesIn(kSituations),
-                         [](const ::testing::TestParamInfo<Situation> &info) {
+                         [](const ::testing::TestParamInfo<Situation>& info) {
                              return std::string(info.param.name);
                          });
 

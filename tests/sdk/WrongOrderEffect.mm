@@ -15,18 +15,18 @@ struct Rect {
 };
 
 class MisorderedEditor {
-  public:
+public:
     virtual ~MisorderedEditor() {}
-    virtual void *getPlugIn() { return nullptr; }
-    virtual bool getRect(Rect **rect) {
+    virtual void* getPlugIn() { return nullptr; }
+    virtual bool getRect(Rect** rect) {
         *rect = &size;
         return true;
     }
     virtual bool isOpen() { return panel != nil; }
     virtual void idle() {}
-    virtual bool open(void *parent) {
+    virtual bool open(void* parent) {
         panel = [[NSView alloc] initWithFrame:NSMakeRect(0, 0, 320, 200)];
-        [static_cast<NSView *>(parent) addSubview:panel];
+        [static_cast<NSView*>(parent) addSubview:panel];
         return true;
     }
     virtual void close() {
@@ -35,17 +35,17 @@ class MisorderedEditor {
         panel = nil;
     }
 
-  private:
+private:
     Rect size{0, 0, 200, 320};
-    NSView *panel = nil;
+    NSView* panel = nil;
 };
 
 class PlugIn {
-  public:
+public:
     virtual ~PlugIn() {}
-    virtual MisorderedEditor *getEditor() { return &editor; }
+    virtual MisorderedEditor* getEditor() { return &editor; }
 
-  private:
+private:
     MisorderedEditor editor;
 };
 
@@ -54,16 +54,18 @@ struct Instance : AudioComponentPlugInInterface {
     std::string viewBundle = auwrap::viewBundleInResources();
 };
 
-OSStatus openInstance(void *, AudioComponentInstance) { return noErr; }
-
-OSStatus closeInstance(void *self) {
-    delete static_cast<Instance *>(self);
+OSStatus openInstance(void*, AudioComponentInstance) {
     return noErr;
 }
 
-OSStatus getProperty(void *self, AudioUnitPropertyID id, AudioUnitScope, AudioUnitElement,
-                     void *outData, UInt32 *ioDataSize) {
-    Instance *const instance = static_cast<Instance *>(self);
+OSStatus closeInstance(void* self) {
+    delete static_cast<Instance*>(self);
+    return noErr;
+}
+
+OSStatus getProperty(void* self, AudioUnitPropertyID id, AudioUnitScope, AudioUnitElement,
+                     void* outData, UInt32* ioDataSize) {
+    Instance* const instance = static_cast<Instance*>(self);
     if (id == 5000)
         return auwrap::answerProperty(&instance->plugIn, outData, ioDataSize);
     if (id == kAudioUnitProperty_CocoaUI)
@@ -79,10 +81,10 @@ AudioComponentMethod lookup(SInt16 selector) {
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) AudioComponentPlugInInterface *
-WrongOrderFactory(const AudioComponentDescription *) {
-    Instance *const instance = new Instance;
-    static_cast<AudioComponentPlugInInterface &>(*instance) = {&openInstance, &closeInstance,
-                                                               &lookup, nullptr};
+extern "C" __attribute__((visibility("default"))) AudioComponentPlugInInterface*
+WrongOrderFactory(const AudioComponentDescription*) {
+    Instance* const instance = new Instance;
+    static_cast<AudioComponentPlugInInterface&>(*instance) = {&openInstance, &closeInstance,
+                                                              &lookup, nullptr};
     return instance;
 }

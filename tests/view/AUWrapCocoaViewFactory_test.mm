@@ -41,7 +41,7 @@ int strangerSetAUs = 0;
 } // namespace
 
 @implementation StrangerView
-+ (id)allocWithZone:(NSZone *)zone {
++ (id)allocWithZone:(NSZone*)zone {
     ++liveStrangers;
     return [super allocWithZone:zone];
 }
@@ -65,7 +65,7 @@ namespace {
 const double k65ms = 0.0650000050663948;
 
 // The three placeholders as the bundle's own document has them, then `objects`.
-std::string nibWith(const std::string &objects, const std::string &connections) {
+std::string nibWith(const std::string& objects, const std::string& connections) {
     return R"(<?xml version="1.0" encoding="UTF-8"?>
 <document type="com.apple.InterfaceBuilder3.Cocoa.XIB" version="3.0">
   <objects>
@@ -82,7 +82,7 @@ std::string nibWith(const std::string &objects, const std::string &connections) 
 )";
 }
 
-std::string viewOf(const std::string &attributes) {
+std::string viewOf(const std::string& attributes) {
     return R"(<customView id="view-1" )" + attributes +
            R"(><rect key="frame" x="0.0" y="0.0" width="10" height="10"/></customView>)";
 }
@@ -91,7 +91,7 @@ const std::string kRecordingView = viewOf(R"(customClass="RecordingView")");
 
 // Keeps the leak checker from seeing what is allocated while it lives.
 class LeakCheckerLooksAway {
-  public:
+public:
     LeakCheckerLooksAway() {
 #ifdef LEAK_CHECKER_PRESENT
         __lsan_disable();
@@ -102,13 +102,13 @@ class LeakCheckerLooksAway {
         __lsan_enable();
 #endif
     }
-    LeakCheckerLooksAway(const LeakCheckerLooksAway &) = delete;
-    LeakCheckerLooksAway &operator=(const LeakCheckerLooksAway &) = delete;
+    LeakCheckerLooksAway(const LeakCheckerLooksAway&) = delete;
+    LeakCheckerLooksAway& operator=(const LeakCheckerLooksAway&) = delete;
 };
 const std::string kOutlet = R"(<outlet property="uiViewInstance" destination="view-1" id="o-1"/>)";
 
 class FactoryTest : public ManualClockTest {
-  protected:
+protected:
     void SetUp() override {
         ManualClockTest::SetUp();
         pool = [[NSAutoreleasePool alloc] init];
@@ -124,23 +124,23 @@ class FactoryTest : public ManualClockTest {
     }
 
     // Compiles an interface document into the nib the factory loads.
-    void writeNib(const std::string &xib) {
+    void writeNib(const std::string& xib) {
         InterfaceDocument document;
         std::string error;
         ASSERT_TRUE(readXib(xib, document, error)) << error;
         writeCompiledNib(archiveInterface(document));
     }
-    void writeCompiledNib(const std::string &archive) {
+    void writeCompiledNib(const std::string& archive) {
         std::string error;
         ASSERT_TRUE(writeArchivedInterface(nibFolder, archive, error)) << error;
     }
 
-    NSView *request() {
+    NSView* request() {
         return [factory uiViewForAudioUnit:au.handle() withSize:NSMakeSize(100, 100)];
     }
 
-    NSAutoreleasePool *pool = nil;
-    AUWrapCocoaViewFactory *factory = nil;
+    NSAutoreleasePool* pool = nil;
+    AUWrapCocoaViewFactory* factory = nil;
     std::filesystem::path nibFolder;
     FakeAudioUnit au;
 };
@@ -165,27 +165,27 @@ TEST_F(FactoryTest, HandsOverAnAttachedViewWithOneReferenceAutoreleased) {
         return nib.erase(nib.find(placeholder), placeholder.size());
     }();
     struct Case {
-        const char *what;
+        const char* what;
         std::string nib;
     };
     const Case cases[] = {
         {"the view a top-level object", nibWith(kRecordingView, kOutlet)},
         {"the view taken for a placeholder", withoutApplicationPlaceholder},
     };
-    for (const Case &testCase : cases) {
+    for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.what);
         writeNib(testCase.nib);
         au.editor.calls.clear();
         au.editor.openParents.clear();
-        NSAutoreleasePool *requestPool = [[NSAutoreleasePool alloc] init];
-        NSView *view = [request() retain];
+        NSAutoreleasePool* requestPool = [[NSAutoreleasePool alloc] init];
+        NSView* view = [request() retain];
         [requestPool drain];
 
         ASSERT_NE(view, nil);
         EXPECT_TRUE([view isKindOfClass:[RecordingView class]]);
         EXPECT_EQ([view retainCount], 1u) << "only the host's reference is left";
         ASSERT_EQ(au.editor.openParents.size(), 1u);
-        EXPECT_EQ(au.editor.openParents[0], static_cast<void *>(view));
+        EXPECT_EQ(au.editor.openParents[0], static_cast<void*>(view));
         EXPECT_TRUE(NSEqualRects([view frame], NSMakeRect(0, 0, 400, 300)));
 
         [view release];
@@ -195,8 +195,8 @@ TEST_F(FactoryTest, HandsOverAnAttachedViewWithOneReferenceAutoreleased) {
 }
 
 TEST_F(FactoryTest, EveryRequestMakesAViewWithItsOwnPump) {
-    NSView *first = request();
-    NSView *second = request();
+    NSView* first = request();
+    NSView* second = request();
     ASSERT_NE(first, nil);
     ASSERT_NE(second, nil);
     EXPECT_NE(first, second);
@@ -220,7 +220,7 @@ TEST_F(FactoryTest, NibsThatGiveNoViewAnswerNilAndLeaveNothingBehind) {
     }();
     enum class Kind { Missing, Document, Archive };
     struct Case {
-        const char *what;
+        const char* what;
         Kind kind;
         std::string content; // the document to compile, or the archive's bytes
         // GNUstep GUI gives up on such a nib halfway, by an exception inside its loader, and
@@ -247,7 +247,7 @@ TEST_F(FactoryTest, NibsThatGiveNoViewAnswerNilAndLeaveNothingBehind) {
         {"outlet to a view of another class", Kind::Document,
          nibWith(viewOf(R"(customClass="StrangerView")"), kOutlet)},
     };
-    for (const Case &testCase : cases) {
+    for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.what);
         switch (testCase.kind) {
         case Kind::Missing:
@@ -264,7 +264,7 @@ TEST_F(FactoryTest, NibsThatGiveNoViewAnswerNilAndLeaveNothingBehind) {
         std::optional<LeakCheckerLooksAway> unwatched;
         if (testCase.gnustepGivesUpHalfway)
             unwatched.emplace();
-        NSAutoreleasePool *requestPool = [[NSAutoreleasePool alloc] init];
+        NSAutoreleasePool* requestPool = [[NSAutoreleasePool alloc] init];
         EXPECT_EQ(request(), nil);
         [requestPool drain];
         unwatched.reset();
@@ -279,7 +279,7 @@ TEST_F(FactoryTest, NibsThatGiveNoViewAnswerNilAndLeaveNothingBehind) {
 
 // A view in a window: its superview holds it, and resizes it by the mask the nib gave it.
 class ViewInASuperviewTest : public FactoryTest {
-  protected:
+protected:
     void SetUp() override {
         FactoryTest::SetUp();
         std::ifstream shipped(SHIPPED_NIB, std::ios::binary);
@@ -297,11 +297,11 @@ class ViewInASuperviewTest : public FactoryTest {
         [[NSRunLoop currentRunLoop] runMode:NSDefaultRunLoopMode beforeDate:[NSDate distantPast]];
     }
 
-    NSView *contentView = nil;
+    NSView* contentView = nil;
 };
 
 TEST_F(ViewInASuperviewTest, AnAutoresizedViewIsFittedBackAtTheNextIdleAndStaysThere) {
-    NSView *view = request();
+    NSView* view = request();
     ASSERT_NE(view, nil);
     EXPECT_EQ(NSApp, nil) << "the nib's placeholders started no application";
     EXPECT_TRUE([view isKindOfClass:[AUWrapCocoaView class]]);
@@ -323,8 +323,8 @@ TEST_F(ViewInASuperviewTest, AnAutoresizedViewIsFittedBackAtTheNextIdleAndStaysT
 }
 
 TEST_F(ViewInASuperviewTest, AViewTheHostReleasedIdlesUntilItsSuperviewLetsGo) {
-    NSAutoreleasePool *requestPool = [[NSAutoreleasePool alloc] init];
-    NSView *view = request();
+    NSAutoreleasePool* requestPool = [[NSAutoreleasePool alloc] init];
+    NSView* view = request();
     [contentView addSubview:view];
     [requestPool drain];
 
@@ -332,7 +332,7 @@ TEST_F(ViewInASuperviewTest, AViewTheHostReleasedIdlesUntilItsSuperviewLetsGo) {
     EXPECT_EQ(au.editor.count("idle"), 3) << "kept alive by its superview alone";
     EXPECT_EQ(au.editor.count("close"), 0);
 
-    NSAutoreleasePool *removalPool = [[NSAutoreleasePool alloc] init];
+    NSAutoreleasePool* removalPool = [[NSAutoreleasePool alloc] init];
     [view removeFromSuperview];
     runFoundationLoopOnce();
     [removalPool drain];

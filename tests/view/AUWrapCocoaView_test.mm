@@ -8,8 +8,8 @@
 namespace {
 
 class ViewTest : public ViewFixture {
-  protected:
-    static NSRect frameOf(RecordingView *view) {
+protected:
+    static NSRect frameOf(RecordingView* view) {
         NSRect frame = [view frame];
         view->messages->pop_back();
         return frame;
@@ -26,11 +26,11 @@ void expectFrame(NSRect frame, double x, double y, double width, double height) 
 } // namespace
 
 TEST_F(ViewTest, AttachOpensTheEditorWithTheViewAsParentAndFitsTheFrame) {
-    RecordingView *view = makeView();
+    RecordingView* view = makeView();
     [view setAU:au.handle()];
     EXPECT_EQ(au.editor.calls, (Messages{"open", "getRect"}));
     ASSERT_EQ(au.editor.openParents.size(), 1u);
-    EXPECT_EQ(au.editor.openParents[0], static_cast<void *>(view));
+    EXPECT_EQ(au.editor.openParents[0], static_cast<void*>(view));
     expectFrame(frameOf(view), 0, 0, 400, 300);
     EXPECT_TRUE([view isOpaque]);
     EXPECT_FALSE([view isFlipped]);
@@ -40,23 +40,23 @@ TEST_F(ViewTest, AttachOpensTheEditorWithTheViewAsParentAndFitsTheFrame) {
 // set up all the same.
 TEST_F(ViewTest, WithoutAnEditorNothingIsOpenedButThePumpRuns) {
     struct Case {
-        const char *what;
-        void (*arrange)(FakeAudioUnit &);
+        const char* what;
+        void (*arrange)(FakeAudioUnit&);
         bool nullHandle;
     };
     const Case cases[] = {
-        {"property not answered", [](FakeAudioUnit &fake) { fake.answersEditorProperty = false; },
+        {"property not answered", [](FakeAudioUnit& fake) { fake.answersEditorProperty = false; },
          false},
-        {"null plug-in object", [](FakeAudioUnit &fake) { fake.plugInAnswer = nullptr; }, false},
-        {"plug-in without editor", [](FakeAudioUnit &fake) { fake.plugIn.editor = nullptr; },
+        {"null plug-in object", [](FakeAudioUnit& fake) { fake.plugInAnswer = nullptr; }, false},
+        {"plug-in without editor", [](FakeAudioUnit& fake) { fake.plugIn.editor = nullptr; },
          false},
-        {"null audio unit handle", [](FakeAudioUnit &) {}, true},
+        {"null audio unit handle", [](FakeAudioUnit&) {}, true},
     };
-    for (const Case &testCase : cases) {
+    for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.what);
         FakeAudioUnit fake;
         testCase.arrange(fake);
-        RecordingView *view = makeView(NSMakeRect(1, 2, 3, 4));
+        RecordingView* view = makeView(NSMakeRect(1, 2, 3, 4));
         [view setAU:testCase.nullHandle ? nullptr : fake.handle()];
 
         EXPECT_TRUE(fake.editor.calls.empty());
@@ -75,7 +75,7 @@ TEST_F(ViewTest, RefitCases) {
     const CGFloat kInfinity = std::numeric_limits<CGFloat>::infinity();
     const NSRect kFitted = NSMakeRect(0, 0, 400, 300);
     struct Case {
-        const char *what;
+        const char* what;
         ERect editorRect; // top, left, bottom, right
         NSRect initialFrame;
         bool refits;
@@ -122,11 +122,11 @@ TEST_F(ViewTest, RefitCases) {
          kFitted},
     };
     const NSUInteger mask = NSViewWidthSizable | NSViewHeightSizable;
-    for (const Case &testCase : cases) {
+    for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.what);
         FakeAudioUnit fake;
         fake.editor.rect = testCase.editorRect;
-        RecordingView *view = makeView(testCase.initialFrame);
+        RecordingView* view = makeView(testCase.initialFrame);
         [view setAutoresizingMask:mask];
         view->messages->clear();
 
@@ -148,7 +148,7 @@ TEST_F(ViewTest, RefitCases) {
 
 TEST_F(ViewTest, EditorWithoutARectangleLeavesTheFrameAlone) {
     au.editor.suppliesRect = false;
-    RecordingView *view = makeView(NSMakeRect(1, 2, 3, 4));
+    RecordingView* view = makeView(NSMakeRect(1, 2, 3, 4));
     [view setAU:au.handle()];
     runFor(0.1);
     EXPECT_EQ(au.editor.count("idle"), 1);
@@ -156,7 +156,7 @@ TEST_F(ViewTest, EditorWithoutARectangleLeavesTheFrameAlone) {
 }
 
 TEST_F(ViewTest, IdlesEvery65MillisecondsAndRefitsAfterEachIdle) {
-    RecordingView *view = makeView();
+    RecordingView* view = makeView();
     [view setAU:au.handle()];
     au.editor.calls.clear();
 
@@ -172,7 +172,7 @@ TEST_F(ViewTest, IdlesEvery65MillisecondsAndRefitsAfterEachIdle) {
 }
 
 TEST_F(ViewTest, PumpRecognisesTheTimerMessageByAddressOnly) {
-    RecordingView *view = makeView();
+    RecordingView* view = makeView();
     [view setAU:au.handle()];
     au.editor.calls.clear();
 
@@ -191,7 +191,7 @@ TEST_F(ViewTest, PumpRecognisesTheTimerMessageByAddressOnly) {
 
 TEST_F(ViewTest, EditorThatAppearsAfterAttachIsIdledFittedAndClosedButNeverOpened) {
     au.answersEditorProperty = false;
-    RecordingView *view = makeView();
+    RecordingView* view = makeView();
     [view setAU:au.handle()];
     runFor(0.1);
     EXPECT_TRUE(au.editor.calls.empty());
@@ -207,7 +207,7 @@ TEST_F(ViewTest, EditorThatAppearsAfterAttachIsIdledFittedAndClosedButNeverOpene
 }
 
 TEST_F(ViewTest, DeallocStopsThePumpAndClosesTheEditor) {
-    RecordingView *view = makeView();
+    RecordingView* view = makeView();
     [view setAU:au.handle()];
     releaseView(view);
     EXPECT_EQ(au.editor.calls.back(), "close");
@@ -217,7 +217,7 @@ TEST_F(ViewTest, DeallocStopsThePumpAndClosesTheEditor) {
 }
 
 TEST_F(ViewTest, DeallocWithoutAttachFindsNothingToClose) {
-    RecordingView *view = makeView();
+    RecordingView* view = makeView();
     releaseView(view);
     EXPECT_TRUE(au.editor.calls.empty());
     runFor(1.0);
@@ -225,7 +225,7 @@ TEST_F(ViewTest, DeallocWithoutAttachFindsNothingToClose) {
 }
 
 TEST_F(ViewTest, ViewOutlivingItsAudioUnitFindsNoEditor) {
-    RecordingView *view = makeView();
+    RecordingView* view = makeView();
     [view setAU:au.handle()];
     au.dispose();
     au.editor.calls.clear();
@@ -236,7 +236,7 @@ TEST_F(ViewTest, ViewOutlivingItsAudioUnitFindsNoEditor) {
 }
 
 TEST_F(ViewTest, SecondAttachReplacesThePump) {
-    RecordingView *view = makeView();
+    RecordingView* view = makeView();
     [view setAU:au.handle()];
     [view setAU:au.handle()];
     EXPECT_EQ(au.editor.count("open"), 2);
@@ -246,12 +246,12 @@ TEST_F(ViewTest, SecondAttachReplacesThePump) {
 }
 
 TEST_F(ViewTest, TwoViewsShareTheEditorAndTheFirstToGoClosesIt) {
-    RecordingView *first = makeView();
-    RecordingView *second = makeView();
+    RecordingView* first = makeView();
+    RecordingView* second = makeView();
     [first setAU:au.handle()];
     [second setAU:au.handle()];
     EXPECT_EQ(au.editor.openParents,
-              (std::vector<void *>{static_cast<void *>(first), static_cast<void *>(second)}));
+              (std::vector<void*>{static_cast<void*>(first), static_cast<void*>(second)}));
 
     runFor(k65ms * 1.5);
     EXPECT_EQ(au.editor.count("idle"), 2) << "each view runs its own pump";
@@ -265,11 +265,11 @@ TEST_F(ViewTest, TwoViewsShareTheEditorAndTheFirstToGoClosesIt) {
 // AppKit raises on a message the receiver does not understand, which is what a component
 // that takes its parent for something else meets.
 TEST_F(ViewTest, AMessageTheViewDoesNotUnderstandRaises) {
-    RecordingView *view = makeView();
-    NSString *raised = nil;
+    RecordingView* view = makeView();
+    NSString* raised = nil;
     @try {
         [view performSelector:@selector(noSuchMessageForAView)];
-    } @catch (NSException *exception) {
+    } @catch (NSException* exception) {
         raised = [exception name];
     }
     EXPECT_TRUE([raised isEqualToString:NSInvalidArgumentException]);

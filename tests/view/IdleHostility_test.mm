@@ -9,15 +9,15 @@
 namespace {
 
 class IdleHostilityTest : public ViewFixture {
-  protected:
+protected:
     // A view attached to the audio unit.
-    RecordingView *attachedView() {
-        RecordingView *view = makeView();
+    RecordingView* attachedView() {
+        RecordingView* view = makeView();
         [view setAU:au.handle()];
         return view;
     }
     // The editor's next idle runs `action`, and later idles nothing.
-    void onFirstIdle(FakeEditor &editor, std::function<void()> action) {
+    void onFirstIdle(FakeEditor& editor, std::function<void()> action) {
         editor.onIdle = [&editor, action] {
             editor.onIdle = nullptr;
             action();
@@ -28,7 +28,7 @@ class IdleHostilityTest : public ViewFixture {
 } // namespace
 
 TEST_F(IdleHostilityTest, TheHostReleasesTheViewDuringIdle) {
-    RecordingView *view = attachedView();
+    RecordingView* view = attachedView();
     onFirstIdle(au.editor, [&] { releaseView(view); });
     runFor(k65ms * 1.5);
     EXPECT_EQ(au.editor.count("idle"), 1);
@@ -40,8 +40,8 @@ TEST_F(IdleHostilityTest, TheHostReleasesTheViewDuringIdle) {
 }
 
 TEST_F(IdleHostilityTest, TheHostReleasesEveryViewDuringIdle) {
-    RecordingView *first = attachedView();
-    RecordingView *second = attachedView();
+    RecordingView* first = attachedView();
+    RecordingView* second = attachedView();
     onFirstIdle(au.editor, [&] {
         releaseView(first);
         releaseView(second);
@@ -55,7 +55,7 @@ TEST_F(IdleHostilityTest, TheHostReleasesEveryViewDuringIdle) {
 }
 
 TEST_F(IdleHostilityTest, TheHostAttachesTheViewAgainDuringIdle) {
-    RecordingView *view = attachedView();
+    RecordingView* view = attachedView();
     onFirstIdle(au.editor, [&] { [view setAU:au.handle()]; });
     runFor(k65ms * 1.5);
     EXPECT_EQ(au.editor.count("open"), 2);
@@ -69,7 +69,7 @@ TEST_F(IdleHostilityTest, TheHostAttachesTheViewAgainDuringIdle) {
 }
 
 TEST_F(IdleHostilityTest, TheAudioUnitIsDisposedDuringIdle) {
-    RecordingView *view = attachedView();
+    RecordingView* view = attachedView();
     onFirstIdle(au.editor, [&] { au.dispose(); });
     runFor(k65ms * 3.5);
     EXPECT_EQ(au.editor.calls, (Messages{"open", "getRect", "idle"}))
@@ -83,7 +83,7 @@ TEST_F(IdleHostilityTest, TheAudioUnitIsDisposedDuringIdle) {
 TEST_F(IdleHostilityTest, TheComponentReplacesItsEditorDuringIdle) {
     auto doomed = std::make_unique<FakeEditor>();
     au.plugIn.editor = doomed.get();
-    RecordingView *view = attachedView();
+    RecordingView* view = attachedView();
     au.editor.setRect(0, 0, 200, 100);
     onFirstIdle(*doomed, [&] {
         au.plugIn.editor = &au.editor;
@@ -101,15 +101,15 @@ TEST_F(IdleHostilityTest, TheComponentReplacesItsEditorDuringIdle) {
 
 namespace {
 
-void releaseFromTimer(CFRunLoopTimerRef, void *action) {
-    (*static_cast<std::function<void()> *>(action))();
+void releaseFromTimer(CFRunLoopTimerRef, void* action) {
+    (*static_cast<std::function<void()>*>(action))();
 }
 
 } // namespace
 
 TEST_F(IdleHostilityTest, TheEditorRunsANestedLoopThatReleasesAnotherView) {
-    RecordingView *first = attachedView();
-    RecordingView *second = attachedView();
+    RecordingView* first = attachedView();
+    RecordingView* second = attachedView();
     std::function<void()> releaseSecond = [&] { releaseView(second); };
     onFirstIdle(au.editor, [&] {
         CFRunLoopTimerContext context = {0, &releaseSecond, nullptr, nullptr, nullptr};
@@ -131,7 +131,7 @@ TEST_F(IdleHostilityTest, TheEditorRunsANestedLoopThatReleasesAnotherView) {
 }
 
 TEST_F(IdleHostilityTest, TheEditorStopsTheLoopDuringIdle) {
-    RecordingView *view = attachedView();
+    RecordingView* view = attachedView();
     onFirstIdle(au.editor, [] { CFRunLoopStop(CFRunLoopGetCurrent()); });
     EXPECT_EQ(runFor(1.0), kCFRunLoopRunStopped);
     EXPECT_EQ(au.editor.count("idle"), 1);

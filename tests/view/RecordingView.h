@@ -8,12 +8,12 @@
 #include <vector>
 
 @interface RecordingView : AUWrapCocoaView {
-  @public
-    std::vector<std::string> *messages;
+@public
+    std::vector<std::string>* messages;
     NSUInteger maskDuringSetFrame;
 }
-- (AUCocoaViewTimer *)idleTarget;
-- (VSTGUI::CVSTGUITimer *)idleTimer;
+- (AUCocoaViewTimer*)idleTarget;
+- (VSTGUI::CVSTGUITimer*)idleTimer;
 /// Live RecordingView objects, to prove that nothing is leaked.
 + (int)liveCount;
 @end

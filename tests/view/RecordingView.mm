@@ -47,11 +47,11 @@ int liveRecordingViews = 0;
     [super setAutoresizingMask:mask];
 }
 
-- (AUCocoaViewTimer *)idleTarget {
+- (AUCocoaViewTimer*)idleTarget {
     return timero;
 }
 
-- (VSTGUI::CVSTGUITimer *)idleTimer {
+- (VSTGUI::CVSTGUITimer*)idleTimer {
     return timer;
 }
 

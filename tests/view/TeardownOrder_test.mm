@@ -13,10 +13,10 @@
 namespace {
 
 // Fixed storage: operator delete must not allocate.
-std::array<void *, 64> deleted{};
+std::array<void*, 64> deleted{};
 size_t deletedCount = 0;
 
-void record(void *memory) {
+void record(void* memory) {
     if (deletedCount < deleted.size())
         deleted[deletedCount++] = memory;
 }
@@ -29,10 +29,10 @@ using TeardownOrderTest = ManualClockTest;
 
 TEST_F(TeardownOrderTest, TheTimerGoesBeforeItsTarget) {
     FakeAudioUnit au;
-    RecordingView *view = [[RecordingView alloc] initWithFrame:NSMakeRect(0, 0, 0, 0)];
+    RecordingView* view = [[RecordingView alloc] initWithFrame:NSMakeRect(0, 0, 0, 0)];
     [view setAU:au.handle()];
-    void *const timer = [view idleTimer];
-    void *const target = [view idleTarget];
+    void* const timer = [view idleTimer];
+    void* const target = [view idleTarget];
     ASSERT_NE(timer, nullptr);
     ASSERT_NE(target, nullptr);
 

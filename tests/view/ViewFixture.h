@@ -14,30 +14,30 @@ using Messages = std::vector<std::string>;
 inline const double k65ms = 0.0650000050663948;
 
 class ViewFixture : public ManualClockTest {
-  protected:
+protected:
     void SetUp() override {
         ManualClockTest::SetUp();
         pool = [[NSAutoreleasePool alloc] init];
     }
     void TearDown() override {
-        for (RecordingView *view : views)
+        for (RecordingView* view : views)
             [view release];
         views.clear();
         [pool drain];
         ManualClockTest::TearDown();
     }
 
-    RecordingView *makeView(NSRect frame = NSMakeRect(0, 0, 0, 0)) {
-        RecordingView *view = [[RecordingView alloc] initWithFrame:frame];
+    RecordingView* makeView(NSRect frame = NSMakeRect(0, 0, 0, 0)) {
+        RecordingView* view = [[RecordingView alloc] initWithFrame:frame];
         views.push_back(view);
         return view;
     }
-    void releaseView(RecordingView *view) {
+    void releaseView(RecordingView* view) {
         std::erase(views, view);
         [view release];
     }
 
-    NSAutoreleasePool *pool = nil;
+    NSAutoreleasePool* pool = nil;
     FakeAudioUnit au;
-    std::vector<RecordingView *> views;
+    std::vector<RecordingView*> views;
 };

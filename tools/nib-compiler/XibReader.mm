@@ -9,39 +9,39 @@
 
 namespace {
 
-std::string text(NSString *string) {
+std::string text(NSString* string) {
     return string != nil ? std::string([string UTF8String]) : std::string();
 }
 
-std::string attribute(NSXMLElement *element, NSString *name) {
+std::string attribute(NSXMLElement* element, NSString* name) {
     return text([[element attributeForName:name] stringValue]);
 }
 
-std::string describe(NSXMLElement *element) {
+std::string describe(NSXMLElement* element) {
     const std::string identifier = attribute(element, @"id");
     return "<" + text([element name]) + (identifier.empty() ? "" : " id=\"" + identifier + "\"") +
            ">";
 }
 
-NSArray *childElements(NSXMLElement *element) {
-    NSMutableArray *elements = [NSMutableArray array];
-    for (NSXMLNode *child in [element children])
+NSArray* childElements(NSXMLElement* element) {
+    NSMutableArray* elements = [NSMutableArray array];
+    for (NSXMLNode* child in [element children])
         if ([child kind] == NSXMLElementKind)
             [elements addObject:child];
     return elements;
 }
 
 class Reader {
-  public:
-    explicit Reader(InterfaceDocument &document) : document(document) {}
+public:
+    explicit Reader(InterfaceDocument& document) : document(document) {}
 
-    bool readRoot(NSXMLElement *root) {
+    bool readRoot(NSXMLElement* root) {
         if (![[root name] isEqualToString:@"document"] ||
             attribute(root, @"type") != "com.apple.InterfaceBuilder3.Cocoa.XIB")
             return fail("not a Cocoa interface document (a <document> of type "
                         "com.apple.InterfaceBuilder3.Cocoa.XIB)");
         int objectLists = 0;
-        for (NSXMLElement *child in childElements(root)) {
+        for (NSXMLElement* child in childElements(root)) {
             if ([[child name] isEqualToString:@"dependencies"])
                 continue; // which tools wrote the document: nothing the nib needs
             if (![[child name] isEqualToString:@"objects"])
@@ -58,17 +58,17 @@ class Reader {
 
     std::string error;
 
-  private:
-    bool fail(const std::string &message) {
+private:
+    bool fail(const std::string& message) {
         error = message;
         return false;
     }
 
-    bool unsupported(NSXMLElement *element, const std::string &where) {
+    bool unsupported(NSXMLElement* element, const std::string& where) {
         return fail(describe(element) + " in " + where + " is not supported");
     }
 
-    bool claim(NSXMLElement *element, std::string &identifier) {
+    bool claim(NSXMLElement* element, std::string& identifier) {
         identifier = attribute(element, @"id");
         if (identifier.empty())
             return fail(describe(element) + " has no id");
@@ -81,9 +81,9 @@ class Reader {
         return true;
     }
 
-    bool readObjects(NSXMLElement *objects) {
-        for (NSXMLElement *child in childElements(objects)) {
-            NSString *name = [child name];
+    bool readObjects(NSXMLElement* objects) {
+        for (NSXMLElement* child in childElements(objects)) {
+            NSString* name = [child name];
             if ([name isEqualToString:@"customObject"]) {
                 if (!readPlaceholder(child))
                     return false;
@@ -101,7 +101,7 @@ class Reader {
     // stand for objects of the running program. Only the owner is carried: a nib of a view
     // bundle names neither of the others, and an application fetched for a placeholder would
     // start one, display and all, inside the host.
-    bool readPlaceholder(NSXMLElement *element) {
+    bool readPlaceholder(NSXMLElement* element) {
         std::string identifier;
         if (!claim(element, identifier))
             return false;
@@ -110,7 +110,7 @@ class Reader {
             return fail(describe(element) +
                         ": only the placeholders (file's owner, first responder, "
                         "application) are supported as objects");
-        for (NSXMLElement *child in childElements(element)) {
+        for (NSXMLElement* child in childElements(element)) {
             if (![[child name] isEqualToString:@"connections"])
                 return unsupported(child, describe(element));
             if (!owner)
@@ -124,15 +124,15 @@ class Reader {
         return true;
     }
 
-    bool readView(NSXMLElement *element) {
+    bool readView(NSXMLElement* element) {
         InterfaceView view;
         if (!claim(element, view.identifier))
             return false;
         view.className = attribute(element, @"customClass");
         if (view.className.empty())
             view.className = "NSView";
-        for (NSXMLElement *child in childElements(element)) {
-            NSString *name = [child name];
+        for (NSXMLElement* child in childElements(element)) {
+            NSString* name = [child name];
             const std::string key = attribute(child, @"key");
             if ([name isEqualToString:@"rect"] && key == "frame") {
                 if (!readFrame(child, view))
@@ -151,11 +151,11 @@ class Reader {
         return true;
     }
 
-    bool readNumber(NSXMLElement *element, NSString *name, double &value) {
+    bool readNumber(NSXMLElement* element, NSString* name, double& value) {
         const std::string digits = attribute(element, name);
         if (digits.empty())
             return true; // absent: zero, as Interface Builder leaves it out
-        char *end = nullptr;
+        char* end = nullptr;
         value = std::strtod(digits.c_str(), &end);
         if (*end != '\0' || !std::isfinite(value))
             return fail(describe(element) + ": " + text(name) + "=\"" + digits +
@@ -163,9 +163,9 @@ class Reader {
         return true;
     }
 
-    bool readFrame(NSXMLElement *rect, InterfaceView &view) {
-        for (NSXMLNode *item in [rect attributes]) {
-            NSString *name = [item name];
+    bool readFrame(NSXMLElement* rect, InterfaceView& view) {
+        for (NSXMLNode* item in [rect attributes]) {
+            NSString* name = [item name];
             if (![name isEqualToString:@"key"] && ![name isEqualToString:@"x"] &&
                 ![name isEqualToString:@"y"] && ![name isEqualToString:@"width"] &&
                 ![name isEqualToString:@"height"])
@@ -176,21 +176,21 @@ class Reader {
                readNumber(rect, @"width", view.width) && readNumber(rect, @"height", view.height);
     }
 
-    bool readMask(NSXMLElement *mask, InterfaceView &view) {
+    bool readMask(NSXMLElement* mask, InterfaceView& view) {
         struct Flag {
-            NSString *name;
+            NSString* name;
             unsigned bit;
         };
         const Flag flags[] = {
             {@"flexibleMinX", NSViewMinXMargin},     {@"widthSizable", NSViewWidthSizable},
             {@"flexibleMaxX", NSViewMaxXMargin},     {@"flexibleMinY", NSViewMinYMargin},
             {@"heightSizable", NSViewHeightSizable}, {@"flexibleMaxY", NSViewMaxYMargin}};
-        for (NSXMLNode *item in [mask attributes]) {
-            NSString *name = [item name];
+        for (NSXMLNode* item in [mask attributes]) {
+            NSString* name = [item name];
             if ([name isEqualToString:@"key"])
                 continue;
-            const Flag *flag = nullptr;
-            for (const Flag &candidate : flags)
+            const Flag* flag = nullptr;
+            for (const Flag& candidate : flags)
                 if ([name isEqualToString:candidate.name])
                     flag = &candidate;
             const std::string value = text([item stringValue]);
@@ -203,8 +203,8 @@ class Reader {
         return true;
     }
 
-    bool readConnections(NSXMLElement *connections, const std::string &source) {
-        for (NSXMLElement *child in childElements(connections)) {
+    bool readConnections(NSXMLElement* connections, const std::string& source) {
+        for (NSXMLElement* child in childElements(connections)) {
             if (![[child name] isEqualToString:@"outlet"])
                 return unsupported(child, "the connections of " + source);
             InterfaceOutlet outlet{source, attribute(child, @"property"),
@@ -219,7 +219,7 @@ class Reader {
 
     // Outlets are read before every object is, so their ends are checked at the end.
     bool checkOutlets() {
-        for (const InterfaceOutlet &outlet : document.outlets) {
+        for (const InterfaceOutlet& outlet : document.outlets) {
             if (placeholdersLeftOut.count(outlet.destination) != 0)
                 return fail("the outlet " + outlet.property + " of " + outlet.source +
                             " names placeholder " + outlet.destination +
@@ -233,19 +233,19 @@ class Reader {
         return true;
     }
 
-    InterfaceDocument &document;
+    InterfaceDocument& document;
     std::set<std::string> identifiers;
     std::set<std::string> placeholdersLeftOut;
 };
 
 } // namespace
 
-bool readXib(const std::string &text, InterfaceDocument &document, std::string &error) {
+bool readXib(const std::string& text, InterfaceDocument& document, std::string& error) {
     document = InterfaceDocument();
-    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
-    NSData *data = [NSData dataWithBytes:text.data() length:text.size()];
-    NSError *parseError = nil;
-    NSXMLDocument *xml = [[[NSXMLDocument alloc] initWithData:data options:0
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
+    NSData* data = [NSData dataWithBytes:text.data() length:text.size()];
+    NSError* parseError = nil;
+    NSXMLDocument* xml = [[[NSXMLDocument alloc] initWithData:data options:0
                                                         error:&parseError] autorelease];
     bool read = false;
     if (xml == nil || [xml rootElement] == nil) {

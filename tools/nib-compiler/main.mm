@@ -16,12 +16,12 @@
 
 namespace {
 
-int failure(const std::string &input, const std::string &message) {
+int failure(const std::string& input, const std::string& message) {
     std::fprintf(stderr, "auwrap-nib-compiler: %s: %s\n", input.c_str(), message.c_str());
     return 1;
 }
 
-int compile(const std::string &input, const std::string &output) {
+int compile(const std::string& input, const std::string& output) {
     std::ifstream file(input, std::ios::binary);
     if (!file)
         return failure(input, "cannot read it");
@@ -37,12 +37,12 @@ int compile(const std::string &input, const std::string &output) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: auwrap-nib-compiler INPUT.xib OUTPUT.gorm\n");
         return 2;
     }
-    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
     const int status = compile(argv[1], argv[2]);
     // A nib left from an earlier build would ship in place of the one that failed. Only
     // what the compiler writes goes, and the folder if that leaves it empty: the output may

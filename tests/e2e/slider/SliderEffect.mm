@@ -20,9 +20,9 @@
 
 namespace {
 
-std::FILE *logFile() {
-    static std::FILE *file = [] {
-        const char *path = std::getenv("SLIDER_EFFECT_LOG");
+std::FILE* logFile() {
+    static std::FILE* file = [] {
+        const char* path = std::getenv("SLIDER_EFFECT_LOG");
         return path != nullptr ? std::fopen(path, "w") : nullptr;
     }();
     return file;
@@ -35,8 +35,8 @@ double monotonicSeconds() {
 }
 
 // Whole lines only, flushed at once: the reader polls the file while the run goes on.
-void logEvent(const char *name, double time) {
-    if (std::FILE *file = logFile()) {
+void logEvent(const char* name, double time) {
+    if (std::FILE* file = logFile()) {
         std::fprintf(file, "%s %.6f\n", name, time);
         std::fflush(file);
     }
@@ -48,13 +48,13 @@ void logEvent(const char *name, double time) {
 @end
 
 @implementation SliderEffectSlider
-- (void)mouseDown:(NSEvent *)event {
+- (void)mouseDown:(NSEvent*)event {
     logEvent("down", monotonicSeconds());
     [super mouseDown:event];
     logEvent("up", monotonicSeconds());
 }
 - (void)moved:(id)sender {
-    if (std::FILE *file = logFile()) {
+    if (std::FILE* file = logFile()) {
         std::fprintf(file, "value %.6f %.6f\n", [sender doubleValue], monotonicSeconds());
         std::fflush(file);
     }
@@ -64,19 +64,19 @@ void logEvent(const char *name, double time) {
 namespace {
 
 class SliderEditor : public AEffGUIEditor {
-  public:
-    explicit SliderEditor(auwrap::Effect &effect) : effect(effect) {}
+public:
+    explicit SliderEditor(auwrap::Effect& effect) : effect(effect) {}
 
-    void *getPlugIn() override { return &effect; }
-    bool getRect(ERect **outRect) override {
+    void* getPlugIn() override { return &effect; }
+    bool getRect(ERect** outRect) override {
         *outRect = &rect;
         return true;
     }
-    bool open(void *parent) override {
-        NSView *view = static_cast<NSView *>(parent);
+    bool open(void* parent) override {
+        NSView* view = static_cast<NSView*>(parent);
         if (view == nil)
             return false;
-        SliderEffectSlider *slider =
+        SliderEffectSlider* slider =
             [[SliderEffectSlider alloc] initWithFrame:NSMakeRect(20, 88, 280, 24)];
         [slider setMinValue:0];
         [slider setMaxValue:1];
@@ -93,7 +93,7 @@ class SliderEditor : public AEffGUIEditor {
     void close() override {
         if (sliders.empty())
             return;
-        NSSlider *slider = static_cast<NSSlider *>(sliders.front());
+        NSSlider* slider = static_cast<NSSlider*>(sliders.front());
         sliders.erase(sliders.begin());
         [slider removeFromSuperviewWithoutNeedingDisplay];
         [slider release];
@@ -104,20 +104,20 @@ class SliderEditor : public AEffGUIEditor {
     void idle() override {
         logEvent("idle", monotonicSeconds());
         if (!placed && !sliders.empty())
-            placed = tellPlace(static_cast<NSSlider *>(sliders.front()));
+            placed = tellPlace(static_cast<NSSlider*>(sliders.front()));
     }
 
-  private:
+private:
     // The view is in no window when the editor opens; by its first idles it is.
-    static bool tellPlace(NSSlider *slider) {
-        NSWindow *window = [slider window];
+    static bool tellPlace(NSSlider* slider) {
+        NSWindow* window = [slider window];
         if (window == nil)
             return false;
         const NSRect inWindow = [slider convertRect:[slider bounds] toView:nil];
         const NSPoint origin = [window convertBaseToScreen:inWindow.origin];
-        NSScreen *screen = [window screen] != nil ? [window screen] : [NSScreen mainScreen];
+        NSScreen* screen = [window screen] != nil ? [window screen] : [NSScreen mainScreen];
         const CGFloat screenHeight = [screen frame].size.height;
-        if (std::FILE *file = logFile()) {
+        if (std::FILE* file = logFile()) {
             std::fprintf(file, "slider %.0f %.0f %.0f %.0f\n", origin.x,
                          screenHeight - origin.y - inWindow.size.height, inWindow.size.width,
                          inWindow.size.height);
@@ -126,17 +126,17 @@ class SliderEditor : public AEffGUIEditor {
         return true;
     }
 
-    auwrap::Effect &effect;
+    auwrap::Effect& effect;
     ERect rect{0, 0, 200, 320}; // top, left, bottom, right
-    std::vector<void *> sliders;
+    std::vector<void*> sliders;
     bool placed = false;
 };
 
 class SliderEffect : public auwrap::Effect {
-  public:
-    AEffGUIEditor *editor() override { return &sliderEditor; }
+public:
+    AEffGUIEditor* editor() override { return &sliderEditor; }
 
-  private:
+private:
     SliderEditor sliderEditor{*this};
 };
 

@@ -11,8 +11,8 @@
 @end
 
 int main() {
-    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
-    NSView *view = [[[SquareView alloc] initWithFrame:NSMakeRect(0, 0, 20, 20)] autorelease];
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
+    NSView* view = [[[SquareView alloc] initWithFrame:NSMakeRect(0, 0, 20, 20)] autorelease];
     const bool ok = [view isOpaque] && [view frame].size.width == 20 &&
                     [@"square" isEqualToString:[NSString stringWithUTF8String:"square"]];
     std::printf("%s\n", ok ? "view ok" : "view wrong");
