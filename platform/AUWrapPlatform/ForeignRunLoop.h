@@ -27,6 +27,11 @@ CF_EXPORT Boolean AUWrapRunLoopReadyToWait(CFRunLoopMode mode, Boolean mayWait);
 /// descriptor stops being readable for them.
 CF_EXPORT void AUWrapRunLoopTakeWakeUps(void);
 
+/// Makes the calling thread's loop descriptor readable now, so that the other loop's wait
+/// about to begin ends at once: for work the other loop took in outside its own wait (an
+/// event it queued for itself) that none of its descriptors will tell it of.
+CF_EXPORT void AUWrapRunLoopWakeOwnWait(void);
+
 /// Runs the timers of `mode` that are due now on the calling thread's loop, without
 /// sleeping, as a run of its own nested in whatever runs (CFRunLoopStop from one of its
 /// callouts ends it, and no more), after taking the wake-ups. Answers how many fired.

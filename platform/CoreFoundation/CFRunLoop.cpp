@@ -331,6 +331,11 @@ void AUWrapRunLoopTakeWakeUps(void) {
         loop->wakeup.acknowledge();
 }
 
+void AUWrapRunLoopWakeOwnWait(void) {
+    if (__CFRunLoop* loop = CFRunLoopGetCurrent())
+        loop->wakeup.signal();
+}
+
 CFIndex AUWrapRunLoopRunDue(CFRunLoopMode modeName) {
     __CFRunLoop* loop = CFRunLoopGetCurrent();
     if (loop == nullptr || !isString(modeName))

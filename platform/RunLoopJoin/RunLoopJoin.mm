@@ -20,6 +20,7 @@
 #include <AUWrapPlatform/ForeignRunLoop.h>
 #include <AUWrapPlatform/ScheduledTimers.h>
 
+#include <atomic>
 #include <cstdint>
 #include <objc/runtime.h>
 #include <set>
@@ -179,6 +180,34 @@ void attach(NSRunLoop* foundationLoop) {
 IMP gCurrentRunLoop = nullptr;
 IMP gAcceptInput = nullptr;
 IMP gAddTimer = nullptr;
+IMP gPostEvent = nullptr;
+
+/// AppKit's display server reads window events off its connection into its own queue, also
+/// from inside a pass of the Foundation loop (when another watcher tells it the connection
+/// has input already read), and that pass then goes on waiting on descriptors that have
+/// nothing more to say: the event would sit in the queue until the next timer. An event
+/// queued during a pass ends the pass, so that the application's event loop takes it at once.
+void joinedPostEvent(id self, SEL selector, id event, BOOL atStart) {
+    reinterpret_cast<void (*)(id, SEL, id, BOOL)>(gPostEvent)(self, selector, event, atStart);
+    if (tJoin.attached && tJoin.pass != nullptr)
+        AUWrapRunLoopWakeOwnWait();
+}
+
+/// AppKit may be loaded after the join is made (a bundle that links it), so its display
+/// server is looked for when a thread is joined and again before each wait, until found.
+void joinDisplayServer() {
+    static std::atomic<bool> joined{false};
+    if (joined.load(std::memory_order_acquire))
+        return;
+    Class server = objc_getClass("GSDisplayServer");
+    if (server == Nil || joined.exchange(true))
+        return;
+    // The original is kept before the replacement goes in: another thread may post at once.
+    if (Method post = class_getInstanceMethod(server, @selector(postEvent:atStart:))) {
+        gPostEvent = method_getImplementation(post);
+        method_setImplementation(post, reinterpret_cast<IMP>(joinedPostEvent));
+    }
+}
 
 void addTimer(NSRunLoop* foundationLoop, NSTimer* timer, NSString* mode) {
     reinterpret_cast<void (*)(id, SEL, NSTimer*, NSString*)>(gAddTimer)(
@@ -271,6 +300,7 @@ id joinedCurrentRunLoop(id self, SEL selector) {
     // blocks until its limit date; a readable descriptor does end it. So a timer already due
     // leaves the descriptor readable at once.
     *trigger = NO;
+    joinDisplayServer();
     const FoundationPass* pass = tJoin.pass;
     // Our loop's own wait: it readied the descriptor for its run's next point, deadline
     // included.
