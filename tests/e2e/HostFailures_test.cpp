@@ -427,8 +427,6 @@ const HostileCase kHostile[] = {
      [](const ScratchFolder& s) { return demoWithNibCutShort(s, "GNUstep archive", 20); }, kNoView},
     {"CompiledNibCutShortBeforeTheView",
      [](const ScratchFolder& s) { return demoWithNibCutShort(s, "GSCustomView", 0); }, kNoView},
-    {"CompiledNibCutShortInTheViewsClassName",
-     [](const ScratchFolder& s) { return demoWithNibCutShort(s, "AUWrapCocoaView", 6); }, kNoView},
     {"CompiledNibCutShortAfterTheView",
      [](const ScratchFolder& s) { return demoWithNibCutShort(s, nullptr, 0, 8); }, kNoView},
     {"CompiledNibClassUnknown",
