@@ -286,9 +286,7 @@ fs::path demoWithNibCutShort(const ScratchFolder& scratch, const char* marker, s
     });
 }
 
-// The demo beside a copy of the view bundle whose nib the build's own compiler made from
-// the view's document changed as `viewDocumentWith` does: a nib that compiles, and that
-// GNUstep's loader then cannot honour.
+// Compiles `document` with the build's own nib compiler into the nib folder of `nib`.
 void compileNib(const ScratchFolder& scratch, const std::string& document, const fs::path& nib) {
     const fs::path xib = scratch.path() / "AUWrapCocoaView.xib";
     std::ofstream(xib, std::ios::binary | std::ios::trunc) << document;
@@ -298,6 +296,9 @@ void compileNib(const ScratchFolder& scratch, const std::string& document, const
         ADD_FAILURE() << "the nib compiler refused the document: " << command;
 }
 
+// The demo beside a copy of the view bundle whose nib the build's own compiler made from
+// the view's document changed as `viewDocumentWith` does: a nib that compiles, and that
+// GNUstep's loader then cannot honour.
 fs::path demoWithNibCompiledFrom(const ScratchFolder& scratch, const std::string& from,
                                  const char* to) {
     return demoWithCompiledNib(scratch, [&](const fs::path& nib) {
