@@ -238,11 +238,10 @@ fs::path demoWithUtf16Plist(const ScratchFolder& scratch, bool bigEndian,
     return component;
 }
 
-// The demo beside a copy of the view bundle whose nib is a xib: the view's document with
-// `from` replaced by `to` (the first of each), or cut at `from` when `to` is null. Whatever nib
-// the bundle carries goes, so that the loader has this one.
-fs::path demoWithXib(const ScratchFolder& scratch, const std::string& from, const char* to) {
-    // As the bundle carries it on Linux (cmake/headless-xib.cmake).
+// The view's document with `from` replaced by `to` (the first of each), or cut at `from` when
+// `to` is null.
+std::string viewDocumentWith(const std::string& from, const char* to) {
+    // As GNUstep's xib loader takes it headless (cmake/headless-xib.cmake).
     std::string xib = fileText(VIEW_XIB);
     const std::string label = " userLabel=\"Application\"";
     xib.erase(xib.find(label), label.size());
@@ -251,11 +250,59 @@ fs::path demoWithXib(const ScratchFolder& scratch, const std::string& from, cons
         xib.resize(at);
     else
         xib.replace(at, from.size(), to);
+    return xib;
+}
+
+// The demo beside a copy of the view bundle whose nib is a xib, the view's document changed
+// as `viewDocumentWith` does. Whatever nib the bundle carries goes, so that the loader has
+// this one.
+fs::path demoWithXib(const ScratchFolder& scratch, const std::string& from, const char* to) {
+    const std::string xib = viewDocumentWith(from, to);
     return demoBesideBundle(scratch, [&](const fs::path& bundle) {
         for (const auto& entry : fs::directory_iterator(bundle / "Resources"))
             if (entry.path().stem() == "AUWrapCocoaView")
                 fs::remove_all(entry.path());
         std::ofstream(bundle / "Resources/AUWrapCocoaView.xib", std::ios::binary) << xib;
+    });
+}
+
+const fs::path kCompiledNib = "Resources/AUWrapCocoaView.gorm/objects.gorm";
+
+// The demo beside a copy of the view bundle whose compiled nib `spoil` damages in place.
+fs::path demoWithCompiledNib(const ScratchFolder& scratch,
+                             const std::function<void(const fs::path& nib)>& spoil) {
+    return demoBesideBundle(scratch, [&](const fs::path& bundle) { spoil(bundle / kCompiledNib); });
+}
+
+// The shipped compiled nib cut where its first `marker` begins (plus `past` bytes), or
+// `fromTheEnd` bytes before its end when `marker` is null.
+fs::path demoWithNibCutShort(const ScratchFolder& scratch, const char* marker, size_t past,
+                             size_t fromTheEnd = 0) {
+    return demoWithCompiledNib(scratch, [&](const fs::path& nib) {
+        const std::string archive = fileText(nib);
+        const size_t at =
+            marker != nullptr ? archive.find(marker) + past : archive.size() - fromTheEnd;
+        fs::resize_file(nib, at);
+    });
+}
+
+// Compiles `document` with the build's own nib compiler into the nib folder of `nib`.
+void compileNib(const ScratchFolder& scratch, const std::string& document, const fs::path& nib) {
+    const fs::path xib = scratch.path() / "AUWrapCocoaView.xib";
+    std::ofstream(xib, std::ios::binary | std::ios::trunc) << document;
+    const std::string command = std::string("'" NIB_COMPILER "' '") + xib.string() + "' '" +
+                                nib.parent_path().string() + "'";
+    if (std::system(command.c_str()) != 0)
+        ADD_FAILURE() << "the nib compiler refused the document: " << command;
+}
+
+// The demo beside a copy of the view bundle whose nib the build's own compiler made from
+// the view's document changed as `viewDocumentWith` does: a nib that compiles, and that
+// GNUstep's loader then cannot honour.
+fs::path demoWithNibCompiledFrom(const ScratchFolder& scratch, const std::string& from,
+                                 const char* to) {
+    return demoWithCompiledNib(scratch, [&](const fs::path& nib) {
+        compileNib(scratch, viewDocumentWith(from, to), nib);
     });
 }
 
@@ -360,6 +407,45 @@ const HostileCase kHostile[] = {
          const std::string head =
              kXibStart + ("label=\"" + std::string(kHundredMegabytes, 'x')) + "\" ";
          return demoWithXib(s, kXibStart, head.c_str());
+     },
+     kNoView},
+    // The bundle ships its nib compiled: GNUstep's archived-interface loader, given one
+    // damaged after the build or made from a document it cannot honour, fails and says so;
+    // the factory answers no view.
+    {"CompiledNibEmpty",
+     [](const ScratchFolder& s) {
+         return demoWithCompiledNib(s, [](const fs::path& nib) { fs::resize_file(nib, 0); });
+     },
+     kNoView},
+    {"CompiledNibIsTheDocument",
+     [](const ScratchFolder& s) {
+         return demoWithCompiledNib(s, [](const fs::path& nib) {
+             std::ofstream(nib, std::ios::binary | std::ios::trunc) << fileText(VIEW_XIB);
+         });
+     },
+     kNoView},
+    {"CompiledNibCutShortInItsHeader",
+     [](const ScratchFolder& s) { return demoWithNibCutShort(s, "GNUstep archive", 20); }, kNoView},
+    {"CompiledNibCutShortBeforeTheView",
+     [](const ScratchFolder& s) { return demoWithNibCutShort(s, "GSCustomView", 0); }, kNoView},
+    {"CompiledNibCutShortAfterTheView",
+     [](const ScratchFolder& s) { return demoWithNibCutShort(s, nullptr, 0, 8); }, kNoView},
+    {"CompiledNibClassUnknown",
+     [](const ScratchFolder& s) {
+         return demoWithNibCompiledFrom(s, "customClass=\"AUWrapCocoaView\"",
+                                        "customClass=\"NoSuchView\"");
+     },
+     kNoView},
+    {"CompiledNibClassNotAView",
+     [](const ScratchFolder& s) {
+         return demoWithNibCompiledFrom(s, "customClass=\"AUWrapCocoaView\"",
+                                        "customClass=\"NSObject\"");
+     },
+     kNoView},
+    {"CompiledNibClassIsTheFactory",
+     [](const ScratchFolder& s) {
+         return demoWithNibCompiledFrom(s, "customClass=\"AUWrapCocoaView\"",
+                                        "customClass=\"AUWrapCocoaViewFactory\"");
      },
      kNoView},
     // Property lists never get as far as GNUstep's reader with a document type of their own.
@@ -474,6 +560,69 @@ TEST_P(HostileInputTest, EndsWithOneAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(Bundles, HostileInputTest, ::testing::ValuesIn(kHostile),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The sanitized builds let the leak checker pass over what GNUstep's nib loaders lose when a
+// load fails, by the names of GNUstep's calls or the addresses of its own records, never by
+// what runs beneath them: a class of the component's, named by the nib, that drops an
+// allocation as GNUstep makes it, still has that allocation reported, and alone, when the
+// load then fails. The component finds the view bundle beside it.
+TEST(HostLeakFenceTest, ALeakOfOursInAFailedNibLoadIsStillReported) {
+#if __has_feature(address_sanitizer)
+    const std::string leakyView =
+        "<customView id=\"leaky\" customClass=\"FixtureLeakyView\">"
+        "<rect key=\"frame\" x=\"0.0\" y=\"0.0\" width=\"10\" height=\"10\"/></customView>";
+    const std::string unknownView =
+        "<customView id=\"unknown\" customClass=\"NoSuchView\">"
+        "<rect key=\"frame\" x=\"0.0\" y=\"0.0\" width=\"10\" height=\"10\"/></customView>";
+    struct Case {
+        const char* name;
+        std::function<void(const ScratchFolder&, const fs::path& bundle)> spoil;
+    };
+    const Case cases[] = {
+        {"compiled nib cut short after the leaking object",
+         [&](const ScratchFolder& s, const fs::path& bundle) {
+             compileNib(s, viewDocumentWith("<customView ", (leakyView + "<customView ").c_str()),
+                        bundle / kCompiledNib);
+             fs::resize_file(bundle / kCompiledNib, fs::file_size(bundle / kCompiledNib) - 8);
+         }},
+        {"compiled nib with a class unknown after the leaking object",
+         [&](const ScratchFolder& s, const fs::path& bundle) {
+             compileNib(s,
+                        viewDocumentWith("<customView ",
+                                         (leakyView + unknownView + "<customView ").c_str()),
+                        bundle / kCompiledNib);
+         }},
+        {"xib with a class unknown after the leaking object",
+         [&](const ScratchFolder&, const fs::path& bundle) {
+             fs::remove_all(bundle / kCompiledNib.parent_path());
+             std::ofstream(bundle / "Resources/AUWrapCocoaView.xib", std::ios::binary)
+                 << viewDocumentWith("<customView ",
+                                     (leakyView + unknownView + "<customView ").c_str());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder scratch;
+        const fs::path component = scratch.copy(FIXTURE_FOLDER "/LeaksInANibObject.component");
+        c.spoil(scratch, scratch.copy(VIEW_BUNDLE));
+        const HostRun run = runHost({"--manual-clock", "--component", component.string()});
+        EXPECT_NE(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find("auwrap-host: the view factory answered no view to request 1 of 1"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("ERROR: LeakSanitizer: detected memory leaks"), std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("FixtureLeakyView"), std::string::npos) << run.err;
+        EXPECT_NE(
+            run.err.find("SUMMARY: AddressSanitizer: 1000 byte(s) leaked in 1 allocation(s)."),
+            std::string::npos)
+            << run.err;
+    }
+#else
+    GTEST_SKIP() << "the leak checker is in the asan build";
+#endif
+}
 
 // GNUstep reads every argument of the process and its whole environment as UTF-8, which a
 // Linux file name need not be: the host says which one is not, in one line, before GNUstep
