@@ -577,6 +577,10 @@ TEST(HostLeakFenceTest, ALeakOfOursInAFailedNibLoadIsStillReported) {
     struct Case {
         const char* name;
         std::function<void(const ScratchFolder&, const fs::path& bundle)> spoil;
+        // GNUstep's archived-interface loader keeps a nib's objects in a set, whose order
+        // follows their addresses: the unknown class may fail the load before the leaking
+        // object is made, and then nothing of ours is lost, and nothing may be reported.
+        bool mayFailFirst = false;
     };
     const Case cases[] = {
         {"compiled nib cut short after the leaking object",
@@ -591,7 +595,8 @@ TEST(HostLeakFenceTest, ALeakOfOursInAFailedNibLoadIsStillReported) {
                         viewDocumentWith("<customView ",
                                          (leakyView + unknownView + "<customView ").c_str()),
                         bundle / kCompiledNib);
-         }},
+         },
+         true},
         {"xib with a class unknown after the leaking object",
          [&](const ScratchFolder&, const fs::path& bundle) {
              fs::remove_all(bundle / kCompiledNib.parent_path());
@@ -606,11 +611,17 @@ TEST(HostLeakFenceTest, ALeakOfOursInAFailedNibLoadIsStillReported) {
         const fs::path component = scratch.copy(FIXTURE_FOLDER "/LeaksInANibObject.component");
         c.spoil(scratch, scratch.copy(VIEW_BUNDLE));
         const HostRun run = runHost({"--manual-clock", "--component", component.string()});
-        EXPECT_NE(run.exitCode, 0) << run.err;
-        EXPECT_NE(run.exitCode, 1) << run.err;
         EXPECT_NE(run.err.find("auwrap-host: the view factory answered no view to request 1 of 1"),
                   std::string::npos)
             << run.err;
+        if (run.err.find("FixtureLeakyView made") == std::string::npos) {
+            EXPECT_TRUE(c.mayFailFirst) << "the leaking object was never made";
+            EXPECT_EQ(run.exitCode, 1) << run.err;
+            EXPECT_EQ(run.err.find("LeakSanitizer"), std::string::npos) << run.err;
+            continue;
+        }
+        EXPECT_NE(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.exitCode, 1) << run.err;
         EXPECT_NE(run.err.find("ERROR: LeakSanitizer: detected memory leaks"), std::string::npos)
             << run.err;
         EXPECT_NE(run.err.find("FixtureLeakyView"), std::string::npos) << run.err;
