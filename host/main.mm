@@ -2,11 +2,11 @@
 // while (without a screen, unless a window or a screenshot is asked for), and reports what
 // the editor and the views did.
 #import "GNUstepPaths.h"
-#import "Screenshot.h"
+#import "window/Screenshot.h"
 #import "ViewLoading.h"
-#import "ViewWindow.h"
+#import "window/ViewWindow.h"
 
-#include "DisplayLease.h"
+#include "window/DisplayLease.h"
 #include "EditorMonitor.h"
 #include "ExceptionGuard.h"
 #include "HostOptions.h"
