@@ -4,7 +4,7 @@
 // memory than a short one.
 #pragma once
 
-#include "RunObserver.h"
+#include "Timeline.h"
 
 #include <cstdio>
 #include <string>

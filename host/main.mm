@@ -2,11 +2,10 @@
 // while (without a screen, unless a window or a screenshot is asked for), and reports what
 // the editor and the views did.
 #import "GNUstepPaths.h"
-#import "window/Screenshot.h"
 #import "ViewLoading.h"
+#import "window/Screenshot.h"
 #import "window/ViewWindow.h"
 
-#include "window/DisplayLease.h"
 #include "EditorMonitor.h"
 #include "ExceptionGuard.h"
 #include "HostOptions.h"
@@ -15,6 +14,7 @@
 #include "Trace.h"
 #include "check/CheckInProcess.h"
 #include "check/Checker.h"
+#include "window/DisplayLease.h"
 
 #include <AUWrapPlatform/ManualClock.h>
 
