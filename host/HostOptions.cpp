@@ -56,11 +56,19 @@ std::string defaultComponentPath() {
         .string();
 }
 
-std::optional<int> parseHostOptions(int argc, char** argv, HostOptions& options) {
-    CLI::App app{"Shows the Cocoa views of an audio unit without a screen: loads the view "
-                 "bundle the unit names, opens views, runs the run loop, then reports what "
-                 "the editor and the views did.",
-                 "auwrap-host"};
+namespace {
+
+// The file options: an empty path would be taken for no file at all.
+CLI::Validator aFile() {
+    return CLI::Validator(
+        [](const std::string& path) {
+            return path.empty() ? std::string("must name a file") : std::string();
+        },
+        "FILE");
+}
+
+// What is shown, for how long, and what is written of it.
+void addRunOptions(CLI::App& app, HostOptions& options) {
     options.componentPath = defaultComponentPath();
     app.add_option("--component", options.componentPath,
                    "Component bundle (.component folder) whose first audio unit is shown")
@@ -78,23 +86,18 @@ std::optional<int> parseHostOptions(int argc, char** argv, HostOptions& options)
     app.add_option("--trace", options.tracePath,
                    "Write a timeline of the run (Chrome trace-event JSON) to this file")
         ->type_name("FILE")
-        ->check(CLI::Validator(
-            [](const std::string& path) {
-                return path.empty() ? std::string("must name a file") : std::string();
-            },
-            "FILE"));
+        ->check(aFile());
     app.add_flag("--manual-clock", options.manualClock,
                  "Run on the manual clock: exact and instant (for tests)");
+}
+
+void addWindowOptions(CLI::App& app, HostOptions& options) {
     CLI::Option* screenshot =
         app.add_option("--screenshot", options.screenshotPath,
                        "Show the first view in a window and write a PNG of it to this file at "
                        "the end of the run (on a private virtual display if DISPLAY is unset)")
             ->type_name("FILE")
-            ->check(CLI::Validator(
-                [](const std::string& path) {
-                    return path.empty() ? std::string("must name a file") : std::string();
-                },
-                "FILE"));
+            ->check(aFile());
     app.add_option("--screenshot-at", options.screenshotAt,
                    "Take the screenshot this many seconds into the run instead, on the run's "
                    "clock (manual or real)")
@@ -103,7 +106,10 @@ std::optional<int> parseHostOptions(int argc, char** argv, HostOptions& options)
         ->needs(screenshot);
     app.add_flag("--window", options.window,
                  "Show the first view in a window on your display (DISPLAY) for the run");
-    std::string checkList;
+}
+
+// The names given to --check go to `checkList`, read once the command line parses.
+void addCheckOptions(CLI::App& app, HostOptions& options, std::string& checkList) {
     app.add_option("--check", checkList,
                    "Run the lifecycle checks on the component instead of showing it: all of "
                    "them, or the comma-separated ones named (see below)")
@@ -132,6 +138,19 @@ std::optional<int> parseHostOptions(int argc, char** argv, HostOptions& options)
         ->capture_default_str();
     // The checker starts one process per check with this; not for people.
     app.add_option(kRunCheckOption, options.runCheck)->group("");
+}
+
+} // namespace
+
+std::optional<int> parseHostOptions(int argc, char** argv, HostOptions& options) {
+    CLI::App app{"Shows the Cocoa views of an audio unit without a screen: loads the view "
+                 "bundle the unit names, opens views, runs the run loop, then reports what "
+                 "the editor and the views did.",
+                 "auwrap-host"};
+    addRunOptions(app, options);
+    addWindowOptions(app, options);
+    std::string checkList;
+    addCheckOptions(app, options, checkList);
     app.footer(checkCatalogText());
     try {
         app.parse(argc, argv);

@@ -3,7 +3,8 @@
 // component hands out its monitor.
 #pragma once
 
-#include "Report.h"
+#include "FrameObserver.h"
+#include "Timeline.h"
 
 #include <AUWrap/EditorMonitor.h>
 
@@ -11,27 +12,9 @@
 
 #include <stdint.h>
 
+#include <memory>
 #include <unordered_set>
 #include <vector>
-
-enum class TimelineEventKind { open, close, idle, rectChange, tick, refit };
-
-struct TimelineEvent {
-    TimelineEventKind kind;
-    /// Since the observer was made.
-    CFTimeInterval seconds;
-    /// open: the parent the editor was opened in; refit: the view. Otherwise null.
-    const void* view;
-    /// rectChange: the editor's new rectangle; refit: the view's new frame.
-    Box rect;
-};
-
-/// Where the observer's events go, as they happen.
-class TimelineSink {
-public:
-    virtual ~TimelineSink() = default;
-    virtual void record(const TimelineEvent& event) = 0;
-};
 
 class RunObserver {
 public:
@@ -53,10 +36,8 @@ public:
     /// Frame changes of views.
     uint64_t refits() const { return refitCount; }
 
-    /// Called for every frame change of a view while the observer watches.
-    void frameChanged(const void* view, const Box& frame);
-
 private:
+    void frameChanged(const void* view, const Box& frame);
     static void editorEvent(void* context, AUWrapEditorEvent event,
                             const AUWrapEditorMonitor* monitor);
     void record(TimelineEventKind kind, const void* view, const Box& rect);
@@ -66,7 +47,7 @@ private:
     uint64_t refitCount = 0;
     /// Empty until watchOnly: every view counts.
     std::unordered_set<const void*> watchedViews;
-    /// The notification centre's observer, an Objective-C object; null while not watching.
-    void* frameWatcher = nullptr;
+    /// Null while not watching.
+    std::unique_ptr<FrameObserver> frames;
     AUWrapEditorMonitor* watched = nullptr;
 };

@@ -43,6 +43,20 @@ std::string trackName(int track, const std::string& name) {
            R"(,"ts":0,"args":{"name":")" + name + R"("}})";
 }
 
+// The editor's size as a counter track beside its events.
+void appendEditorSize(std::string& out, double microseconds, const Box& rect) {
+    out += R"(,
+{"name":"editor size","ph":"C","pid":1,"tid":)";
+    out += std::to_string(kEditorTrack);
+    out += ",\"ts\":";
+    appendNumber(out, microseconds);
+    out += ",\"args\":{\"width\":";
+    appendNumber(out, rect[2]);
+    out += ",\"height\":";
+    appendNumber(out, rect[3]);
+    out += "}}";
+}
+
 } // namespace
 
 // A run that ends early still leaves a whole trace of what happened up to then.
@@ -117,47 +131,33 @@ int TraceWriter::trackOf(const void* view) const {
     return found == viewIndex.end() ? -1 : found->second;
 }
 
-void TraceWriter::writeEvent(const TimelineEvent& event) {
-    const char* name = "";
-    int track = kEditorTrack;
+TraceWriter::Place TraceWriter::placeOf(const TimelineEvent& event) const {
     switch (event.kind) {
     case TimelineEventKind::open:
-        name = "open";
-        break;
+        return {"open", kEditorTrack};
     case TimelineEventKind::close:
-        name = "close";
-        break;
+        return {"close", kEditorTrack};
     case TimelineEventKind::idle:
-        name = "idle";
-        break;
+        return {"idle", kEditorTrack};
     case TimelineEventKind::rectChange:
-        name = "rect change";
-        break;
+        return {"rect change", kEditorTrack};
     case TimelineEventKind::tick:
-        name = "tick";
-        track = kSharedTimerTrack;
-        break;
+        return {"tick", kSharedTimerTrack};
     case TimelineEventKind::refit: {
-        name = "refit";
         const int index = trackOf(event.view);
-        track = index < 0 ? kOtherViewsTrack : kFirstViewTrack + index;
-        break;
+        return {"refit", index < 0 ? kOtherViewsTrack : kFirstViewTrack + index};
     }
     }
-    const double microseconds = event.seconds * 1.0e6;
+    return {"", kEditorTrack};
+}
 
-    line.assign(",\n{\"name\":\"");
-    line += name;
-    line += R"(","cat":"auwrap","ph":"i","s":"t","pid":1,"tid":)";
-    line += std::to_string(track);
-    line += ",\"ts\":";
-    appendNumber(line, microseconds);
-    line += ",\"args\":{";
+void TraceWriter::appendArguments(const TimelineEvent& event) {
     const auto appendView = [&] {
         const int index = trackOf(event.view);
         line += "\"view\":";
         line += index < 0 ? std::string("null") : std::to_string(index);
     };
+    line += ",\"args\":{";
     if (event.kind == TimelineEventKind::open) {
         appendView();
     } else if (event.kind == TimelineEventKind::rectChange) {
@@ -169,18 +169,20 @@ void TraceWriter::writeEvent(const TimelineEvent& event) {
         appendBox(line, event.rect);
     }
     line += "}}";
-    if (event.kind == TimelineEventKind::rectChange) {
-        // The editor's size as a counter track beside its events.
-        line += R"(,
-{"name":"editor size","ph":"C","pid":1,"tid":)";
-        line += std::to_string(kEditorTrack);
-        line += ",\"ts\":";
-        appendNumber(line, microseconds);
-        line += ",\"args\":{\"width\":";
-        appendNumber(line, event.rect[2]);
-        line += ",\"height\":";
-        appendNumber(line, event.rect[3]);
-        line += "}}";
-    }
+}
+
+void TraceWriter::writeEvent(const TimelineEvent& event) {
+    const Place place = placeOf(event);
+    const double microseconds = event.seconds * 1.0e6;
+
+    line.assign(",\n{\"name\":\"");
+    line += place.name;
+    line += R"(","cat":"auwrap","ph":"i","s":"t","pid":1,"tid":)";
+    line += std::to_string(place.track);
+    line += ",\"ts\":";
+    appendNumber(line, microseconds);
+    appendArguments(event);
+    if (event.kind == TimelineEventKind::rectChange)
+        appendEditorSize(line, microseconds, event.rect);
     write(line);
 }

@@ -4,7 +4,7 @@
 // memory than a short one.
 #pragma once
 
-#include "RunObserver.h"
+#include "Timeline.h"
 
 #include <cstdio>
 #include <string>
@@ -30,6 +30,13 @@ public:
 
 private:
     void write(const std::string& text);
+    /// An event's name, and the track it shows on.
+    struct Place {
+        const char* name;
+        int track;
+    };
+    Place placeOf(const TimelineEvent& event) const;
+    void appendArguments(const TimelineEvent& event);
     void writeEvent(const TimelineEvent& event);
     int trackOf(const void* view) const;
 

@@ -2,11 +2,10 @@
 // while (without a screen, unless a window or a screenshot is asked for), and reports what
 // the editor and the views did.
 #import "GNUstepPaths.h"
-#import "Screenshot.h"
 #import "ViewLoading.h"
-#import "ViewWindow.h"
+#import "window/Screenshot.h"
+#import "window/ViewWindow.h"
 
-#include "DisplayLease.h"
 #include "EditorMonitor.h"
 #include "ExceptionGuard.h"
 #include "HostOptions.h"
@@ -15,6 +14,7 @@
 #include "Trace.h"
 #include "check/CheckInProcess.h"
 #include "check/Checker.h"
+#include "window/DisplayLease.h"
 
 #include <AUWrapPlatform/ManualClock.h>
 
@@ -58,6 +58,103 @@ private:
     AudioUnit& instance;
 };
 
+// Opened before the views are made, so that the back end's start does not delay their
+// first idles.
+bool openWindow(ViewWindow& window, const HostOptions& options, const std::string& componentName,
+                std::string& error) {
+    auto open = [&] { window.open(componentName + " - auwrap-host", options.window); };
+    if (const std::string raised = runGuarded(open); !raised.empty()) {
+        error = "no display: cannot open a window on " + displayName() + ": " + raised;
+        return false;
+    }
+    return true;
+}
+
+// The views made before a request raised are released again.
+bool requestViews(Class factoryClass, AudioUnit unit, int count, std::vector<NSView*>& views,
+                  std::string& error) {
+    bool made = false;
+    auto request = [&] { made = makeViews(factoryClass, unit, count, views, error); };
+    if (const std::string raised = runGuarded(request); !raised.empty()) {
+        releaseViews(views);
+        error = "a view request raised " + raised;
+        return false;
+    }
+    return made;
+}
+
+// Answers what a run-loop callout raised, if one did; `elapsed` is the run's length from
+// after the window was shown.
+std::string runViews(const HostOptions& options, ViewWindow& window, Screenshot& screenshot,
+                     NSView* contentView, NSView* firstView, CFTimeInterval& elapsed) {
+    CFAbsoluteTime start = CFAbsoluteTimeGetCurrent();
+    auto run = [&] {
+        // Showing the window draws the views, which runs plug-in code.
+        if (options.wantsWindow())
+            window.show(contentView, firstView);
+        if (options.screenshotAt >= 0)
+            screenshot.takeAfter(options.screenshotAt);
+        start = CFAbsoluteTimeGetCurrent();
+        // With a window, AppKit's event loop, as an application runs; headless, our loop.
+        if (options.wantsWindow())
+            window.runFor(options.seconds);
+        else
+            CFRunLoopRunInMode(kCFRunLoopDefaultMode, options.seconds, false);
+    };
+    const std::string raised = runGuarded(run);
+    elapsed = CFAbsoluteTimeGetCurrent() - start;
+    return raised;
+}
+
+// The frames, and the editor's rectangle, as the run left them: taking the views down gives
+// the Foundation loop a pass, which may fire an idle that came due since.
+std::optional<Box> readFramesAtEnd(const std::vector<NSView*>& views,
+                                   const AUWrapEditorMonitor* monitor, RunReport& report) {
+    for (NSView* view : views)
+        report.viewFrames.push_back(boxOf([view frame]));
+    if (monitor == nullptr)
+        return std::nullopt;
+    return readEditorCounters(*monitor).editorRect;
+}
+
+// Finishes the screenshot, closes the window and releases the views, each step taken even
+// when one before it raised. Answers how it failed, or nothing.
+std::string takeDownViews(const HostOptions& options, ViewWindow& window, Screenshot& screenshot,
+                          NSView* contentView, std::vector<NSView*>& views,
+                          std::string& screenshotError) {
+    auto capture = [&] {
+        if (!options.screenshotPath.empty())
+            screenshot.finish(screenshotError);
+        window.close();
+    };
+    const std::string raisedInCapture = runGuarded(capture);
+    std::string raisedInClose;
+    auto close = [&] { raisedInClose = closeContentView(contentView, views); };
+    if (const std::string raised = runGuarded(close); !raised.empty())
+        raisedInClose = raised;
+    if (!raisedInClose.empty())
+        return "closing the views raised " + raisedInClose;
+    if (!raisedInCapture.empty())
+        return "taking the screenshot raised " + raisedInCapture;
+    return {};
+}
+
+// The report goes out even when the trace or the screenshot could not be written; the
+// status says so after it.
+int writeReport(const HostOptions& options, const RunReport& report, TraceWriter* trace,
+                const std::string& screenshotError) {
+    std::string traceError;
+    const bool traced = trace == nullptr || trace->finish(traceError);
+    std::cout << (options.json ? reportJsonText(report) : reportText(report));
+    std::cout.flush();
+    if (!std::cout)
+        return fail(std::string("cannot write the report to standard output: ") +
+                    std::strerror(errno));
+    if (!traced)
+        return fail(traceError);
+    return screenshotError.empty() ? 0 : fail(screenshotError);
+}
+
 int showViews(const HostOptions& options, TraceWriter* trace, ScreenshotFile& screenshotFile) {
     RunReport report;
     report.componentPath = options.componentPath;
@@ -70,31 +167,19 @@ int showViews(const HostOptions& options, TraceWriter* trace, ScreenshotFile& sc
     // instance's monitor before the instance goes.
     RunObserver observer(trace);
     std::string error;
-    if (!instantiateFirstComponent(options.componentPath, unit, report.componentName, error))
-        return fail(error);
     Class factoryClass = Nil;
-    if (!loadViewFactoryClass(unit, factoryClass, error))
+    if (!instantiateFirstComponent(options.componentPath, unit, report.componentName, error) ||
+        !loadViewFactoryClass(unit, factoryClass, error))
         return fail(error);
-
-    // Made before the views, so that the back end's start does not delay their first idles.
     ViewWindow window;
-    if (options.wantsWindow()) {
-        auto open = [&] { window.open(report.componentName + " - auwrap-host", options.window); };
-        if (const std::string raised = runGuarded(open); !raised.empty())
-            return fail("no display: cannot open a window on " + displayName() + ": " + raised);
-    }
+    if (options.wantsWindow() && !openWindow(window, options, report.componentName, error))
+        return fail(error);
     Screenshot screenshot(window, screenshotFile);
 
     AUWrapEditorMonitor* monitor = findEditorMonitor(unit);
     observer.start(monitor);
     std::vector<NSView*> views;
-    bool made = false;
-    auto request = [&] { made = makeViews(factoryClass, unit, options.views, views, error); };
-    if (const std::string raised = runGuarded(request); !raised.empty()) {
-        releaseViews(views);
-        return fail("a view request raised " + raised);
-    }
-    if (!made)
+    if (!requestViews(factoryClass, unit, options.views, views, error))
         return fail(error);
     NSView* contentView = showInContentView(views);
     const std::vector<const void*> shownViews(views.begin(), views.end());
@@ -102,66 +187,25 @@ int showViews(const HostOptions& options, TraceWriter* trace, ScreenshotFile& sc
     if (trace != nullptr)
         trace->nameViews(shownViews);
 
-    CFAbsoluteTime start = CFAbsoluteTimeGetCurrent();
-    auto run = [&] {
-        // Showing the window draws the views, which runs plug-in code.
-        if (options.wantsWindow())
-            window.show(contentView, views.front());
-        if (options.screenshotAt >= 0)
-            screenshot.takeAfter(options.screenshotAt);
-        start = CFAbsoluteTimeGetCurrent();
-        // With a window, AppKit's event loop, as an application runs; headless, our loop.
-        if (options.wantsWindow())
-            window.runFor(options.seconds);
-        else
-            CFRunLoopRunInMode(kCFRunLoopDefaultMode, options.seconds, false);
-    };
-    const std::string raisedInRun = runGuarded(run);
-    report.elapsedSeconds = CFAbsoluteTimeGetCurrent() - start;
-
-    for (NSView* view : views)
-        report.viewFrames.push_back(boxOf([view frame]));
-    // The editor's rectangle as the run left it, with the frames: taking the views down gives
-    // the Foundation loop a pass, which may fire an idle that came due since.
-    std::optional<Box> editorRectAtEnd;
-    if (monitor != nullptr)
-        editorRectAtEnd = readEditorCounters(*monitor).editorRect;
-    std::string screenshotError;
-    auto capture = [&] {
-        if (!options.screenshotPath.empty())
-            screenshot.finish(screenshotError);
-        window.close();
-    };
-    const std::string raisedInCapture = runGuarded(capture);
+    const std::string raisedInRun =
+        runViews(options, window, screenshot, contentView, views.front(), report.elapsedSeconds);
+    const std::optional<Box> editorRectAtEnd = readFramesAtEnd(views, monitor, report);
     // Releasing the views closes the editor, which the monitor still sees; it goes with the
     // instance, so it is read before that.
-    std::string raisedInClose;
-    auto close = [&] { raisedInClose = closeContentView(contentView, views); };
-    if (const std::string raised = runGuarded(close); !raised.empty())
-        raisedInClose = raised;
+    std::string screenshotError;
+    const std::string takeDownFailure =
+        takeDownViews(options, window, screenshot, contentView, views, screenshotError);
     if (!raisedInRun.empty())
         return fail("a run-loop callout raised " + raisedInRun);
-    if (!raisedInClose.empty())
-        return fail("closing the views raised " + raisedInClose);
-    if (!raisedInCapture.empty())
-        return fail("taking the screenshot raised " + raisedInCapture);
+    if (!takeDownFailure.empty())
+        return fail(takeDownFailure);
     observer.stop();
     report.refits = observer.refits();
     if (monitor != nullptr)
         report.editor = readEditorCounters(*monitor);
     if (report.editor && editorRectAtEnd)
         report.editor->editorRect = *editorRectAtEnd;
-
-    std::string traceError;
-    const bool traced = trace == nullptr || trace->finish(traceError);
-    std::cout << (options.json ? reportJsonText(report) : reportText(report));
-    std::cout.flush();
-    if (!std::cout)
-        return fail(std::string("cannot write the report to standard output: ") +
-                    std::strerror(errno));
-    if (!traced)
-        return fail(traceError);
-    return screenshotError.empty() ? 0 : fail(screenshotError);
+    return writeReport(options, report, trace, screenshotError);
 }
 
 int runHost(const HostOptions& options) {

@@ -1,4 +1,4 @@
-// The checks, each run in a process of its own (CheckProcess.h) on a unit already opened.
+// The checks, each run in a process of its own (CheckInProcess.h) on a unit already opened.
 // A check answers what it saw; a crash, an abort or a hang of the bundle ends the process
 // and is reported by the checker instead.
 #pragma once

@@ -60,17 +60,47 @@ bool drainUntil(pid_t group, int outFd, int errFd, Clock::time_point deadline, C
     return killed;
 }
 
-} // namespace
-
-ChildEnd runChild(const std::string& program, const std::vector<std::string>& arguments,
-                  double limitSeconds) {
-    ChildEnd end;
+// Standard output and error go to the given descriptors. Answers posix_spawn's error.
+int spawn(const std::string& program, const std::vector<std::string>& arguments, int outFd,
+          int errFd, pid_t& child) {
     std::vector<std::string> words = arguments;
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
+    // A group of its own, so that the watchdog's kill reaches anything the check started.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    const int spawned =
+        posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned;
+}
 
+void readWayOfEnd(bool killed, int status, ChildEnd& end) {
+    if (killed) {
+        end.way = ChildEnd::Way::outOfTime;
+    } else if (WIFSIGNALED(status)) {
+        end.way = ChildEnd::Way::signalled;
+        end.code = WTERMSIG(status);
+    } else {
+        end.way = ChildEnd::Way::exited;
+        end.code = WEXITSTATUS(status);
+    }
+}
+
+} // namespace
+
+ChildEnd runChild(const std::string& program, const std::vector<std::string>& arguments,
+                  double limitSeconds) {
+    ChildEnd end;
     int outPipe[2];
     int errPipe[2];
     if (pipe2(outPipe, O_CLOEXEC) != 0)
@@ -80,21 +110,9 @@ ChildEnd runChild(const std::string& program, const std::vector<std::string>& ar
         close(outPipe[1]);
         return end;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
-    // A group of its own, so that the watchdog's kill reaches anything the check started.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
     const auto start = Clock::now();
     pid_t child = 0;
-    const int spawned =
-        posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    const int spawned = spawn(program, arguments, outPipe[1], errPipe[1], child);
     close(outPipe[1]);
     close(errPipe[1]);
     if (spawned != 0) {
@@ -110,14 +128,6 @@ ChildEnd runChild(const std::string& program, const std::vector<std::string>& ar
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     end.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (killed) {
-        end.way = ChildEnd::Way::outOfTime;
-    } else if (WIFSIGNALED(status)) {
-        end.way = ChildEnd::Way::signalled;
-        end.code = WTERMSIG(status);
-    } else {
-        end.way = ChildEnd::Way::exited;
-        end.code = WEXITSTATUS(status);
-    }
+    readWayOfEnd(killed, status, end);
     return end;
 }

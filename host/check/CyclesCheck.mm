@@ -67,6 +67,89 @@ std::string bytes(double value) {
     return text;
 }
 
+// What the measured cycles cost, and what they left behind.
+struct CycleCost {
+    double seconds = 0;
+    double cpuSeconds = 0;
+    double bytes = 0;
+    int liveViews = 0;
+    std::vector<BundleTimer> timersLeft;
+};
+
+// Warm-up cycles first, then the measured ones; the figures are per cycle.
+bool measureCycles(CheckedUnit& unit, CFTimeInterval period, CycleCost& cost, std::string& error) {
+    for (int index = 0; index < kWarmUpCycles; ++index)
+        if (!cycle(unit, period, error))
+            return false;
+    const uint64_t memoryBefore = memoryInUse();
+    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
+    for (int index = 0; index < kCycles; ++index)
+        if (!cycle(unit, period, error)) {
+            error = "cycle " + std::to_string(index + 1) + ": " + error;
+            return false;
+        }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    // The wall time of a cycle moves with whatever else the machine runs; the processor time
+    // the process spent on it far less.
+    const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    cost.bytes = perCycle(memoryBefore, memoryInUse());
+    cost.seconds = elapsed.count() / kCycles;
+    cost.cpuSeconds = cpuSeconds / kCycles;
+    cost.liveViews = liveBundleViews(unit.bundleBinary());
+    cost.timersLeft = unit.bundleTimers();
+    return true;
+}
+
+// The bytes a bare load of an interface document keeps, per load.
+bool measureBareNibLoads(BareNib& bareNib, double& nibBytes) {
+    for (int index = 0; index < kWarmUpCycles; ++index)
+        if (!bareNib.load())
+            return false;
+    const uint64_t memoryBefore = memoryInUse();
+    for (int index = 0; index < kCycles; ++index)
+        bareNib.load();
+    nibBytes = perCycle(memoryBefore, memoryInUse());
+    return true;
+}
+
+CheckOutcome judgeCycles(const CycleCost& cost, double nibBytes) {
+    CheckOutcome outcome;
+    outcome.figures = {{"cycles", kCycles},
+                       {"seconds_per_cycle", cost.seconds},
+                       {"cpu_seconds_per_cycle", cost.cpuSeconds},
+                       {"memory", memoryInUseKind()},
+                       {"bytes_per_cycle", cost.bytes},
+                       {"bytes_per_cycle_limit", kMostBytesPerCycle},
+                       {"bytes_per_bare_nib_load", nibBytes},
+                       {"views_left", cost.liveViews},
+                       {"timers_left", cost.timersLeft.size()}};
+    char timing[64];
+    std::snprintf(timing, sizeof(timing), "%.3f ms (%.3f ms of processor time)",
+                  cost.seconds * 1000.0, cost.cpuSeconds * 1000.0);
+    const std::string costs = std::to_string(kCycles) + " cycles, " + timing + " and " +
+                              bytes(cost.bytes) + " " + memoryInUseKind() + " per cycle, at most " +
+                              bytes(kMostBytesPerCycle) + " (a bare .xib load: " + bytes(nibBytes) +
+                              ")";
+    if (cost.liveViews > 0)
+        outcome.detail = std::to_string(cost.liveViews) +
+                         " view(s) of the bundle's classes alive after the cycles; " + costs;
+    else if (!cost.timersLeft.empty())
+        outcome.detail = std::to_string(cost.timersLeft.size()) + " timer(s) of the bundle left (" +
+                         describeTimers(cost.timersLeft) + "); " + costs;
+    else if (cost.bytes > kMostBytesPerCycle)
+        outcome.detail = "a cycle keeps too much: " + costs +
+                         (cost.bytes >= nibBytes / 2 ? "; a nib shipped as a .xib keeps about "
+                                                       "the bare load's figure per view: "
+                                                       "ship it compiled"
+                                                     : "");
+    else {
+        outcome.passed = true;
+        outcome.detail = "no view or timer of the bundle left; " + costs;
+    }
+    return outcome;
+}
+
 } // namespace
 
 CheckOutcome checkCycles(CheckedUnit& unit) {
@@ -82,65 +165,11 @@ CheckOutcome checkCycles(CheckedUnit& unit) {
     const CFTimeInterval period = unit.longestPeriod(kPeriodWithoutTimers);
     unit.releaseView(probe);
 
-    for (int index = 0; index < kWarmUpCycles; ++index)
-        if (!cycle(unit, period, error))
-            return CheckOutcome::fail(error);
-    const uint64_t memoryBefore = memoryInUse();
-    const auto start = std::chrono::steady_clock::now();
-    const std::clock_t cpuStart = std::clock();
-    for (int index = 0; index < kCycles; ++index)
-        if (!cycle(unit, period, error))
-            return CheckOutcome::fail("cycle " + std::to_string(index + 1) + ": " + error);
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    // The wall time of a cycle moves with whatever else the machine runs; the processor time
-    // the process spent on it far less.
-    const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-    const double cycleBytes = perCycle(memoryBefore, memoryInUse());
-    const int liveViews = liveBundleViews(unit.bundleBinary());
-    const std::vector<BundleTimer> timersLeft = unit.bundleTimers();
-
-    for (int index = 0; index < kWarmUpCycles; ++index)
-        if (!bareNib.load())
-            return CheckOutcome::fail("the platform's loader refused a bare nib");
-    const uint64_t memoryBeforeNibs = memoryInUse();
-    for (int index = 0; index < kCycles; ++index)
-        bareNib.load();
-    const double nibBytes = perCycle(memoryBeforeNibs, memoryInUse());
-
-    CheckOutcome outcome;
-    outcome.figures = {{"cycles", kCycles},
-                       {"seconds_per_cycle", elapsed.count() / kCycles},
-                       {"cpu_seconds_per_cycle", cpuSeconds / kCycles},
-                       {"memory", memoryInUseKind()},
-                       {"bytes_per_cycle", cycleBytes},
-                       {"bytes_per_cycle_limit", kMostBytesPerCycle},
-                       {"bytes_per_bare_nib_load", nibBytes},
-                       {"views_left", liveViews},
-                       {"timers_left", timersLeft.size()}};
-    char timing[64];
-    std::snprintf(timing, sizeof(timing), "%.3f ms (%.3f ms of processor time)",
-                  elapsed.count() * 1000.0 / kCycles, cpuSeconds * 1000.0 / kCycles);
-    const std::string costs = std::to_string(kCycles) + " cycles, " + timing + " and " +
-                              bytes(cycleBytes) + " " + memoryInUseKind() + " per cycle, at most " +
-                              bytes(kMostBytesPerCycle) + " (a bare .xib load: " + bytes(nibBytes) +
-                              ")";
-    if (liveViews > 0)
-        outcome.detail = std::to_string(liveViews) +
-                         " view(s) of the bundle's classes alive "
-                         "after the cycles; " +
-                         costs;
-    else if (!timersLeft.empty())
-        outcome.detail = std::to_string(timersLeft.size()) + " timer(s) of the bundle left (" +
-                         describeTimers(timersLeft) + "); " + costs;
-    else if (cycleBytes > kMostBytesPerCycle)
-        outcome.detail = "a cycle keeps too much: " + costs +
-                         (cycleBytes >= nibBytes / 2 ? "; a nib shipped as a .xib keeps about "
-                                                       "the bare load's figure per view: "
-                                                       "ship it compiled"
-                                                     : "");
-    else {
-        outcome.passed = true;
-        outcome.detail = "no view or timer of the bundle left; " + costs;
-    }
-    return outcome;
+    CycleCost cost;
+    if (!measureCycles(unit, period, cost, error))
+        return CheckOutcome::fail(error);
+    double nibBytes = 0;
+    if (!measureBareNibLoads(bareNib, nibBytes))
+        return CheckOutcome::fail("the platform's loader refused a bare nib");
+    return judgeCycles(cost, nibBytes);
 }

@@ -1,7 +1,8 @@
 // The checks of what a view does over time, on the manual clock: whether its timers fire in
 // every common mode, and whether it keeps its frame once fitted.
 #import "Checks.h"
-#import "FrameWatch.h"
+
+#include "FrameObserver.h"
 
 #include <AUWrapPlatform/ManualClock.h>
 
@@ -181,16 +182,17 @@ CheckOutcome checkHostResize(CheckedUnit& unit) {
     unit.run(kSettlePeriods * period);
     const NSRect fitted = [view frame];
 
-    FrameWatch watch(view);
+    uint64_t changes = 0;
+    const FrameObserver watch(view, [&changes](const void*, const Box&) { ++changes; });
     NSView* content = unit.contentView();
     const NSSize size = [content frame].size;
     [content setFrameSize:NSMakeSize(size.width + 120, size.height + 80)];
     const NSRect autoresized = [view frame];
     unit.run(2 * period);
     const NSRect back = [view frame];
-    const uint64_t changesToFit = watch.changes();
+    const uint64_t changesToFit = changes;
     unit.run(kWatchedPeriods * period);
-    const uint64_t laterChanges = watch.changes() - changesToFit;
+    const uint64_t laterChanges = changes - changesToFit;
     unit.releaseView(view);
 
     if (!NSEqualRects(back, fitted))

@@ -1,32 +1,5 @@
 #include "RunObserver.h"
 
-#import <Cocoa/Cocoa.h>
-
-// Hands the notification centre's frame notifications on to the observer.
-@interface AUWrapHostFrameWatcher : NSObject {
-    RunObserver* observer;
-}
-- (id)initWithObserver:(RunObserver*)runObserver;
-- (void)frameDidChange:(NSNotification*)notification;
-@end
-
-@implementation AUWrapHostFrameWatcher
-
-- (id)initWithObserver:(RunObserver*)runObserver {
-    if ((self = [super init]))
-        observer = runObserver;
-    return self;
-}
-
-- (void)frameDidChange:(NSNotification*)notification {
-    NSView* view = [notification object];
-    const NSRect frame = [view frame];
-    observer->frameChanged(view,
-                           {frame.origin.x, frame.origin.y, frame.size.width, frame.size.height});
-}
-
-@end
-
 namespace {
 
 Box boxOf(const AUWrapEditorRect& rect) {
@@ -44,12 +17,8 @@ RunObserver::~RunObserver() {
 }
 
 void RunObserver::start(AUWrapEditorMonitor* monitor) {
-    AUWrapHostFrameWatcher* watcher = [[AUWrapHostFrameWatcher alloc] initWithObserver:this];
-    [[NSNotificationCenter defaultCenter] addObserver:watcher
-                                             selector:@selector(frameDidChange:)
-                                                 name:NSViewFrameDidChangeNotification
-                                               object:nil];
-    frameWatcher = watcher;
+    frames = std::make_unique<FrameObserver>(
+        nullptr, [this](const void* view, const Box& frame) { frameChanged(view, frame); });
     watched = monitor;
     if (watched != nullptr) {
         watched->eventContext = this;
@@ -58,12 +27,7 @@ void RunObserver::start(AUWrapEditorMonitor* monitor) {
 }
 
 void RunObserver::stop() {
-    if (frameWatcher != nullptr) {
-        AUWrapHostFrameWatcher* watcher = static_cast<AUWrapHostFrameWatcher*>(frameWatcher);
-        [[NSNotificationCenter defaultCenter] removeObserver:watcher];
-        [watcher release];
-        frameWatcher = nullptr;
-    }
+    frames.reset();
     if (watched != nullptr) {
         watched->eventCallback = nullptr;
         watched->eventContext = nullptr;

@@ -21,7 +21,7 @@ bool reachable(const std::string& display) {
 bool DisplayLease::acquire(bool privateAllowed, std::string& error) {
     const char* given = std::getenv("DISPLAY");
     if (given != nullptr && *given != '\0') {
-        display = given;
+        const std::string display = given;
         if (reachable(display))
             return true;
         error = "no display: cannot connect to the X server of DISPLAY " + display;
@@ -31,7 +31,7 @@ bool DisplayLease::acquire(bool privateAllowed, std::string& error) {
         error = "no display: --window shows the views on your display, and DISPLAY is not set";
         return false;
     }
-    display = privateServer.start(error);
+    const std::string display = privateServer.start(error);
     if (display.empty())
         return false;
     setenv("DISPLAY", display.c_str(), 1);

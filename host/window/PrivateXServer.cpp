@@ -60,6 +60,22 @@ std::string readDisplayNumber(int readyFd) {
     }
 }
 
+// In the forked child: only calls that are safe in a child of a threaded process.
+[[noreturn]] void becomeServer(pid_t parent, int readyFd, char** argv) {
+    // Dies with the host, however the host ends.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent)
+        _exit(127);
+    fcntl(readyFd, F_SETFD, 0);
+    const int quiet = open("/dev/null", O_WRONLY);
+    if (quiet >= 0) {
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+    }
+    execvp(kServerProgram, argv);
+    _exit(127);
+}
+
 } // namespace
 
 PrivateXServer::~PrivateXServer() {
@@ -93,18 +109,7 @@ std::string PrivateXServer::start(std::string& error) {
 
     server = fork();
     if (server == 0) {
-        // Dies with the host, however the host ends.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent)
-            _exit(127);
-        fcntl(ready[1], F_SETFD, 0);
-        const int quiet = open("/dev/null", O_WRONLY);
-        if (quiet >= 0) {
-            dup2(quiet, STDOUT_FILENO);
-            dup2(quiet, STDERR_FILENO);
-        }
-        execvp(kServerProgram, argv.data());
-        _exit(127);
+        becomeServer(parent, ready[1], argv.data());
     }
     const int forkError = errno;
     close(ready[1]);

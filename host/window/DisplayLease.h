@@ -11,10 +11,8 @@ public:
     /// Takes the display in DISPLAY. Without one, starts a private server when
     /// `privateAllowed` and points DISPLAY at it. On failure `error` says what is missing.
     bool acquire(bool privateAllowed, std::string& error);
-    const std::string& name() const { return display; }
 
 private:
     // Stopped when the lease goes: after the window, which the host closes first.
     PrivateXServer privateServer;
-    std::string display;
 };
