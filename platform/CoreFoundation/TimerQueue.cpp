@@ -220,6 +220,7 @@ void TimerQueue::advanceTo(int slot) {
     while (list != nullptr) {
         Node& node = *list;
         list = node.next;
+        // Both fetches: see "Fetching ahead" in TimerQueue.h.
         __builtin_prefetch(node.ahead);
         place(node);
         if (fetchForFiring_ != nullptr && slot < 2 * kSlotsPerLevel)
