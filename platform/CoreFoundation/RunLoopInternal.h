@@ -274,8 +274,8 @@ void requeueTimer(__CFRunLoopTimer* timer);
 /// the loop would wake.
 void wakeForTimer(__CFRunLoopTimer* timer);
 
-/// The list of a loop's timers that AUWrapRunLoopVisitTimers walks; a timer is on it from
-/// joining the loop to leaving it. Under the loop's lock.
+/// The list of a loop's timers that AUWrapRunLoopVisitTimers walks (ScheduledTimers.cpp); a
+/// timer is on it from joining the loop to leaving it. Under the loop's lock.
 void joinLoopTimers(__CFRunLoop* loop, __CFRunLoopTimer* timer);
 void leaveLoopTimers(__CFRunLoop* loop, __CFRunLoopTimer* timer);
 
