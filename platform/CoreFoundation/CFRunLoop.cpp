@@ -122,7 +122,7 @@ CFIndex fireDueTimers(__CFRunLoop* loop, RunLoopMode* mode, int64_t passStart,
         if (next == nullptr || !rules::dueInPass(*next, passStart, passSeq))
             break;
         __CFRunLoopTimer* timer = static_cast<const TimerSlot*>(next)->timer;
-        mode->queue.fetchFollowing(*next);
+        mode->queue.fetchFollowing(*next, fetchTimerForFiring);
         const Callout scope(loop, timer, lock);
         if (timer->callout != nullptr) {
             // Only a timer moved to another loop while its callout runs could be counted by

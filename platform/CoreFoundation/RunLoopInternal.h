@@ -176,6 +176,14 @@ struct alignas(64) __CFRunLoopTimer {
 
 namespace auwrap::cf {
 
+/// The lines of a timer that its firing touches (see __CFRunLoopTimer): what its modes'
+/// queues fetch ahead for a node about to come due (TimerQueue::Fetch).
+inline void fetchTimerForFiring(const TimerQueueNode& node) {
+    const __CFRunLoopTimer* timer = static_cast<const TimerSlot&>(node).timer;
+    __builtin_prefetch(timer);
+    __builtin_prefetch(&timer->queuedDue);
+}
+
 /// True when `loop` is the calling thread's loop; false for null and for anything else.
 bool isCallingThreadLoop(const __CFRunLoop* loop);
 bool isTimer(CFTypeRef object);

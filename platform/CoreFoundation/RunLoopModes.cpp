@@ -7,18 +7,6 @@
 
 namespace auwrap::cf {
 
-namespace {
-
-/// The lines of a timer that its firing touches (see __CFRunLoopTimer): what the queue
-/// fetches ahead for a node about to come due (TimerQueue::Fetch).
-void fetchTimerForFiring(const TimerQueueNode& node) {
-    const __CFRunLoopTimer* timer = static_cast<const TimerSlot&>(node).timer;
-    __builtin_prefetch(timer);
-    __builtin_prefetch(&timer->queuedDue);
-}
-
-} // namespace
-
 RunLoopMode::RunLoopMode(CFStringRef modeName)
     : name(static_cast<CFStringRef>(CFRetain(modeName))), queue(&fetchTimerForFiring) {}
 

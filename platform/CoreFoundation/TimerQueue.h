@@ -114,10 +114,12 @@ public:
     TimerQueueNode* earliestDueBy(int64_t limit);
 
     /// Fetches what firing the node queued after `node` will touch: for a pass about to fire
-    /// `node`.
-    void fetchFollowing(const TimerQueueNode& node) const {
-        if (fetchForFiring_ != nullptr && node.next != nullptr)
-            fetchForFiring_(*node.next);
+    /// `node`. The pass hands in the owner's Fetch itself, so that on the firing path the
+    /// fetch is inlined rather than called through the pointer.
+    template <typename FetchForFiring>
+    void fetchFollowing(const TimerQueueNode& node, FetchForFiring fetch) const {
+        if (node.next != nullptr)
+            fetch(*node.next);
     }
 
     /// Calls `visit` with every node due at or before `bound`, in no particular order.
