@@ -39,8 +39,8 @@
 // heap beside the run, whose room is reserved ahead.
 //
 // Fetching ahead. With many timers, neither the nodes of a list the queue walks nor what
-// firing a node touches are still in the cache when they are reached, and each miss stalls
-// for about as long as the rest of a firing; asked for early, the misses overlap the work in
+// firing a node touches are still in the cache when they are reached, and a pass that met
+// each miss in turn would wait for each; asked for early, the misses overlap the work in
 // between. The queue does all of it, knowing when a node's lines will be wanted, while what
 // a node's firing touches is its owner's to say (Fetch):
 //  - a walk of a list fetches the node kFetchAhead places on (TimerQueueNode::ahead), so
