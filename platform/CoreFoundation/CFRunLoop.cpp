@@ -122,13 +122,7 @@ CFIndex fireDueTimers(__CFRunLoop* loop, RunLoopMode* mode, int64_t passStart,
         if (next == nullptr || !rules::dueInPass(*next, passStart, passSeq))
             break;
         __CFRunLoopTimer* timer = static_cast<const TimerSlot*>(next)->timer;
-        // With many timers, the one due after this is rarely in the cache: its lines are
-        // fetched while this one's callout runs.
-        if (next->next != nullptr) {
-            const __CFRunLoopTimer* following = static_cast<const TimerSlot*>(next->next)->timer;
-            __builtin_prefetch(following);
-            __builtin_prefetch(&following->queuedDue);
-        }
+        mode->queue.fetchFollowing(*next, fetchTimerForFiring);
         const Callout scope(loop, timer, lock);
         if (timer->callout != nullptr) {
             // Only a timer moved to another loop while its callout runs could be counted by

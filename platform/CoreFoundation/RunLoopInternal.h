@@ -5,9 +5,10 @@
 //  - Each loop has a mutex, `lock`. It guards the loop's modes and their queues, its common
 //    timers, and the scheduling fields of every timer in the loop. Its own thread takes it
 //    around queue work too, and never holds it across a callout or a release that may run
-//    one (a context's release, a timer's finalizer).
-//  - Each timer has a mutex, `lock`, taken before its loop's. It guards which loop the
-//    timer is in, and the scheduling fields while it is in none.
+//    one (a context's release, a timer's finalizer): a change made under the locks leaves
+//    such releases to an AfterUnlock, which runs them once the locks are let go.
+//  - Each timer has a mutex, `lock`, taken before its loop's (TimerGuard takes both). It
+//    guards which loop the timer is in, and the scheduling fields while it is in none.
 //  - `timer->loop` changes only under the timer's lock and the lock of the loop it joins or
 //    leaves: with either lock held a reader can trust whether the timer is in that loop.
 //  - Invalidation and the callouts in progress are one atomic word (TimerState), so that
@@ -175,6 +176,14 @@ struct alignas(64) __CFRunLoopTimer {
 
 namespace auwrap::cf {
 
+/// The lines of a timer that its firing touches (see __CFRunLoopTimer): what its modes'
+/// queues fetch ahead for a node about to come due (TimerQueue::Fetch).
+inline void fetchTimerForFiring(const TimerQueueNode& node) {
+    const __CFRunLoopTimer* timer = static_cast<const TimerSlot&>(node).timer;
+    __builtin_prefetch(timer);
+    __builtin_prefetch(&timer->queuedDue);
+}
+
 /// True when `loop` is the calling thread's loop; false for null and for anything else.
 bool isCallingThreadLoop(const __CFRunLoop* loop);
 bool isTimer(CFTypeRef object);
@@ -204,6 +213,9 @@ private:
     std::unique_lock<std::mutex> loopLock_;
 };
 
+/// Calls the context's release on the timer's info.
+void releaseContextInfo(__CFRunLoopTimer* timer);
+
 /// What a change made under the locks leaves to do once they are released: releases that
 /// may run a context's release or a finalizer, which may call back into the loop.
 class AfterUnlock {
@@ -211,7 +223,12 @@ public:
     AfterUnlock() = default;
     AfterUnlock(const AfterUnlock&) = delete;
     AfterUnlock& operator=(const AfterUnlock&) = delete;
-    ~AfterUnlock();
+    ~AfterUnlock() {
+        if (infoOf_ != nullptr)
+            releaseContextInfo(infoOf_);
+        if (timer_ != nullptr)
+            CFRelease(timer_);
+    }
 
     /// The loop let go of `timer`: drop its reference. One timer per change.
     void releaseTimer(__CFRunLoopTimer* timer) { timer_ = timer; }
@@ -227,16 +244,34 @@ private:
 /// released after the unlock when no callout of it is in progress, otherwise when the last
 /// one ends.
 bool markInvalid(__CFRunLoopTimer* timer, AfterUnlock& after);
-/// Calls the context's release on the timer's info.
-void releaseContextInfo(__CFRunLoopTimer* timer);
 
-// Under the loop's lock.
+// A loop's modes (RunLoopModes.cpp). Under the loop's lock.
 RunLoopMode* findMode(__CFRunLoop* loop, CFStringRef name);
+/// The mode named `name`, made when the loop has none (then `made` is set). Throws
+/// std::bad_alloc, changing nothing, when it cannot be made.
+RunLoopMode* findOrMakeMode(__CFRunLoop* loop, CFStringRef name, bool& made);
+/// True for kCFRunLoopCommonModes or a string equal to it. No lock needed.
+bool isCommonModes(CFStringRef mode);
+/// An event loop joined to `loop` learns of a mode made on the loop's own thread, so that
+/// it serves the mode when it runs it. With no lock held.
+void tellForeignLoop(__CFRunLoop* loop, CFStringRef mode, bool made);
+
+// Which timers are in which modes (RunLoopTimers.cpp). Under the loop's lock.
+/// Adds the timer to `mode`. Its room is reserved beforehand (TimerSlots::reserve and the
+/// queue's reserve, counting the timers parked out of it), so this cannot fail.
+void addTimerToMode(__CFRunLoopTimer* timer, RunLoopMode* mode);
+/// Takes the timer out of every mode of its loop, which lets go of it (`after`). Under the
+/// timer's lock as well.
+void unscheduleTimer(__CFRunLoopTimer* timer, AfterUnlock& after);
+
+// A timer's place in its modes' queues (TimerQueueing.cpp). Under the loop's lock.
 /// Gives a timer joining its loop (or rescheduled in it) its queue key, as of `now`.
 void joinLoop(__CFRunLoopTimer* timer, int64_t now);
 /// Starts a scheduled timer's grid at `due` (a scheduling-clock point) and gives it a new
 /// join order, as if it had just been added.
 void planTimer(__CFRunLoopTimer* timer, int64_t due, int64_t now);
+/// Queues the timer in its slot's mode at its queuedDue. Room must have been reserved.
+void enqueueTimer(__CFRunLoopTimer* timer, TimerSlot& slot);
 /// Takes the timer out of all its queues while its callout runs.
 void parkTimer(__CFRunLoopTimer* timer);
 /// Puts a parked timer back into all its queues at its queuedDue.
@@ -246,15 +281,9 @@ void requeueTimer(__CFRunLoopTimer* timer);
 /// Wakes the timer's sleeping loop when the modes the timer is queued in are now due before
 /// the loop would wake.
 void wakeForTimer(__CFRunLoopTimer* timer);
-/// Takes the timer out of every mode of its loop, which lets go of it (`after`). Under the
-/// timer's lock as well.
-void unscheduleTimer(__CFRunLoopTimer* timer, AfterUnlock& after);
 
-/// Unschedules every timer of `loop`: the thread that ran it is ending. No lock held.
-void unscheduleEverything(__CFRunLoop* loop);
-
-/// The list of a loop's timers that AUWrapRunLoopVisitTimers walks; a timer is on it from
-/// joining the loop to leaving it. Under the loop's lock.
+/// The list of a loop's timers that AUWrapRunLoopVisitTimers walks (ScheduledTimers.cpp); a
+/// timer is on it from joining the loop to leaving it. Under the loop's lock.
 void joinLoopTimers(__CFRunLoop* loop, __CFRunLoopTimer* timer);
 void leaveLoopTimers(__CFRunLoop* loop, __CFRunLoopTimer* timer);
 

@@ -46,6 +46,32 @@ bool isMainThread() {
     return isMain;
 }
 
+/// Takes every timer out of `loop`, whose thread is ending: nothing would fire them now, and
+/// the loop's references on them would keep them forever. No lock held.
+void unscheduleEverything(__CFRunLoop* loop) {
+    for (;;) {
+        __CFRunLoopTimer* timer = nullptr;
+        {
+            const std::lock_guard<std::mutex> lock(loop->lock);
+            if (!loop->commonTimers.empty())
+                timer = loop->commonTimers.back();
+            for (const auto& mode : loop->modes)
+                if (timer == nullptr && !mode->queue.empty())
+                    timer = static_cast<TimerSlot*>(mode->queue.earliest())->timer;
+            if (timer == nullptr)
+                return;
+            CFRetain(timer);
+        }
+        {
+            AfterUnlock after;
+            const TimerGuard guard(timer);
+            if (guard.loop() == loop)
+                unscheduleTimer(timer, after);
+        }
+        CFRelease(timer);
+    }
+}
+
 void takeDown(__CFRunLoop* loop) {
     {
         // Another thread may hold the loop and add to it after this.

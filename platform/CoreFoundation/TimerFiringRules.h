@@ -1,6 +1,6 @@
 // When a timer fires: what a pass fires, a repeating timer's grid, what happens after a
 // callout, and how far tolerance lets a wake-up slide. Every such rule is here; the loop
-// (CFRunLoop.cpp) and the scheduling code (RunLoopScheduling.cpp) only apply them.
+// (CFRunLoop.cpp) and the scheduling code (TimerQueueing.cpp) only apply them.
 // Internal. Times are nanoseconds on the scheduling clock.
 #pragma once
 

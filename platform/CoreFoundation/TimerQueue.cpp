@@ -10,7 +10,7 @@ namespace {
 
 using Node = TimerQueueNode;
 
-/// How many nodes ahead a walk of a list that is not in the cache fetches.
+/// How many nodes ahead a walk of a list fetches (see "Fetching ahead" in TimerQueue.h).
 constexpr int kFetchAhead = 8;
 
 void append(Node*& first, Node& node) {
@@ -75,7 +75,7 @@ int highestBit(uint64_t value) {
 
 } // namespace
 
-TimerQueue::TimerQueue(NearlyDue nearlyDue) : nearlyDue_(nearlyDue) {}
+TimerQueue::TimerQueue(Fetch fetchForFiring) : fetchForFiring_(fetchForFiring) {}
 TimerQueue::~TimerQueue() = default;
 
 void TimerQueue::reserve(size_t count) {
@@ -220,14 +220,11 @@ void TimerQueue::advanceTo(int slot) {
     while (list != nullptr) {
         Node& node = *list;
         list = node.next;
-        // A walk from node to node waits for each in turn; fetching the node kFetchAhead
-        // places on keeps several on their way at once.
+        // Both fetches: see "Fetching ahead" in TimerQueue.h.
         __builtin_prefetch(node.ahead);
         place(node);
-        // A level-1 slot pours into level 0 and the run: its nodes come due within the slot's
-        // 256 ticks (262 us), soon enough that fetching now still pays.
-        if (nearlyDue_ != nullptr && slot < 2 * kSlotsPerLevel)
-            nearlyDue_(node);
+        if (fetchForFiring_ != nullptr && slot < 2 * kSlotsPerLevel)
+            fetchForFiring_(node);
     }
 }
 

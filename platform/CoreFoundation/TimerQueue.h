@@ -37,6 +37,18 @@
 //
 // Nodes are intrusive (a timer's slot for a mode is its node), so nothing allocates but the
 // heap beside the run, whose room is reserved ahead.
+//
+// Fetching ahead. With many timers, neither the nodes of a list the queue walks nor what
+// firing a node touches are still in the cache when they are reached, and a pass that met
+// each miss in turn would wait for each; asked for early, the misses overlap the work in
+// between. The queue does all of it, knowing when a node's lines will be wanted, while what
+// a node's firing touches is its owner's to say (Fetch):
+//  - a walk of a list fetches the node kFetchAhead places on (TimerQueueNode::ahead), so
+//    that several are on their way at once instead of each waited for in turn;
+//  - a level-1 slot poured down comes due within its 256 ticks (262 us): soon enough that
+//    fetching for each of its nodes' firings still pays;
+//  - a pass firing a node fetches for the node that follows it (fetchFollowing), while the
+//    node's own callout runs.
 #pragma once
 
 #include "IndexedMinHeap.h"
@@ -75,12 +87,10 @@ struct TimerQueueNode {
 
 class TimerQueue {
 public:
-    /// Told of each node that a walk of a slot not in the cache brings within one level-1
-    /// slot (256 ticks, 262 us) of coming due, so that its owner can fetch what its firing
-    /// will touch.
-    using NearlyDue = void (*)(const TimerQueueNode& node);
+    /// Fetches into the cache what firing a node will touch (see "Fetching ahead" above).
+    using Fetch = void (*)(const TimerQueueNode& node);
 
-    explicit TimerQueue(NearlyDue nearlyDue = nullptr);
+    explicit TimerQueue(Fetch fetchForFiring = nullptr);
     ~TimerQueue();
     TimerQueue(const TimerQueue&) = delete;
     TimerQueue& operator=(const TimerQueue&) = delete;
@@ -102,6 +112,15 @@ public:
     /// The earliest node when it is due at or before `limit`, otherwise null. The cursor
     /// moves up to it, never past `limit`.
     TimerQueueNode* earliestDueBy(int64_t limit);
+
+    /// Fetches what firing the node queued after `node` will touch: for a pass about to fire
+    /// `node`. The pass hands in the owner's Fetch itself, so that on the firing path the
+    /// fetch is inlined rather than called through the pointer.
+    template <typename FetchForFiring>
+    void fetchFollowing(const TimerQueueNode& node, FetchForFiring fetch) const {
+        if (node.next != nullptr)
+            fetch(*node.next);
+    }
 
     /// Calls `visit` with every node due at or before `bound`, in no particular order.
     template <typename Visit> void forEachDueBy(int64_t bound, Visit visit) const;
@@ -187,7 +206,7 @@ private:
     TimerQueueNode* takeList(int slot);
     void sortLevel0Slot(int slot);
 
-    const NearlyDue nearlyDue_;
+    const Fetch fetchForFiring_;
     std::unique_ptr<Wheel> wheel_;
     IndexedMinHeap<LateEntry> late_;
     uint64_t cursor_ = 0;
