@@ -202,7 +202,7 @@ void joinDisplayServer() {
     Class server = objc_getClass("GSDisplayServer");
     if (server == Nil || joined.exchange(true))
         return;
-    // The original is kept before the replacement goes in: another thread may post at once.
+    // GNUstep's own implementation is kept before ours goes in: another thread may post at once.
     if (Method post = class_getInstanceMethod(server, @selector(postEvent:atStart:))) {
         gPostEvent = method_getImplementation(post);
         method_setImplementation(post, reinterpret_cast<IMP>(joinedPostEvent));
