@@ -430,6 +430,13 @@ const HostileCase kHostile[] = {
      [](const ScratchFolder& s) { return demoWithNibCutShort(s, "GSCustomView", 0); }, kNoView},
     {"CompiledNibCutShortAfterTheView",
      [](const ScratchFolder& s) { return demoWithNibCutShort(s, nullptr, 0, 8); }, kNoView},
+    // Cut inside a record the decoder has begun: a string, the table of names, the last value.
+    {"CompiledNibCutShortInAString",
+     [](const ScratchFolder& s) { return demoWithNibCutShort(s, "AUWrapCocoaView", 5); }, kNoView},
+    {"CompiledNibCutShortInItsNameTable",
+     [](const ScratchFolder& s) { return demoWithNibCutShort(s, "NSDictionary", 24); }, kNoView},
+    {"CompiledNibShortOfItsLastByte",
+     [](const ScratchFolder& s) { return demoWithNibCutShort(s, nullptr, 0, 1); }, kNoView},
     {"CompiledNibClassUnknown",
      [](const ScratchFolder& s) {
          return demoWithNibCompiledFrom(s, "customClass=\"AUWrapCocoaView\"",
