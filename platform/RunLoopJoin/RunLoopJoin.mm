@@ -21,7 +21,9 @@
 #include <AUWrapPlatform/ScheduledTimers.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <dlfcn.h>
 #include <objc/runtime.h>
 #include <set>
 #include <string>
@@ -182,11 +184,16 @@ IMP gAcceptInput = nullptr;
 IMP gAddTimer = nullptr;
 IMP gPostEvent = nullptr;
 
-/// AppKit's display server reads window events off its connection into its own queue, also
-/// from inside a pass of the Foundation loop (when another watcher tells it the connection
-/// has input already read), and that pass then goes on waiting on descriptors that have
-/// nothing more to say: the event would sit in the queue until the next timer. An event
-/// queued during a pass ends the pass, so that the application's event loop takes it at once.
+/// AppKit's display server, once AppKit is in the process: how to find the thread's server,
+/// and where a server keeps the events it has made and not yet handed out.
+struct DisplayServerAccess {
+    id (*current)();
+    ptrdiff_t eventQueueOffset;
+};
+std::atomic<const DisplayServerAccess*> gDisplayServer{nullptr};
+
+/// An event queued during a pass ends the pass, so that the application's event loop takes
+/// it at once rather than when the pass would have ended.
 void joinedPostEvent(id self, SEL selector, id event, BOOL atStart) {
     reinterpret_cast<void (*)(id, SEL, id, BOOL)>(gPostEvent)(self, selector, event, atStart);
     if (tJoin.attached && tJoin.pass != nullptr)
@@ -195,18 +202,46 @@ void joinedPostEvent(id self, SEL selector, id event, BOOL atStart) {
 
 /// AppKit may be loaded after the join is made (a bundle that links it), so its display
 /// server is looked for when a thread is joined and again before each wait, until found.
-void joinDisplayServer() {
-    static std::atomic<bool> joined{false};
-    if (joined.load(std::memory_order_acquire))
-        return;
+const DisplayServerAccess* joinDisplayServer() {
+    if (const DisplayServerAccess* found = gDisplayServer.load(std::memory_order_acquire))
+        return found;
     Class server = objc_getClass("GSDisplayServer");
-    if (server == Nil || joined.exchange(true))
-        return;
+    if (server == Nil)
+        return nullptr;
+    auto current = reinterpret_cast<id (*)()>(dlsym(RTLD_DEFAULT, "GSCurrentServer"));
+    Ivar queue = class_getInstanceVariable(server, "event_queue");
+    if (current == nullptr || queue == nullptr)
+        return nullptr;
+    static const DisplayServerAccess access{current, ivar_getOffset(queue)};
+    const DisplayServerAccess* expected = nullptr;
+    if (!gDisplayServer.compare_exchange_strong(expected, &access))
+        return expected;
     // GNUstep's own implementation is kept before ours goes in: another thread may post at once.
     if (Method post = class_getInstanceMethod(server, @selector(postEvent:atStart:))) {
         gPostEvent = method_getImplementation(post);
         method_setImplementation(post, reinterpret_cast<IMP>(joinedPostEvent));
     }
+    return &access;
+}
+
+/// Whether the thread's display server holds events that a pass must not sleep on. Its
+/// connection's descriptor tells only of bytes not yet read; but any call to the window
+/// system (a view drawing in a timer's callout, say) may read events off the connection
+/// into the client library's own queue, where no descriptor reports them and they would wait
+/// for the next timer. So before each wait the server is asked to take in what its
+/// connection has read (as it does itself before it looks for an event), and a pass that
+/// would sleep while events are queued does not.
+bool displayServerHasEvents() {
+    const DisplayServerAccess* access = joinDisplayServer();
+    id server = access != nullptr ? access->current() : nil;
+    if (server == nil)
+        return false;
+    // A server of a back end without a connection to watch takes nothing in.
+    if ([server respondsToSelector:@selector(receivedEvent:type:extra:forMode:)])
+        [server receivedEvent:nullptr type:ET_RDESC extra:nullptr forMode:nil];
+    NSArray* queue =
+        *reinterpret_cast<NSArray**>(reinterpret_cast<char*>(server) + access->eventQueueOffset);
+    return queue != nil && [queue count] > 0;
 }
 
 void addTimer(NSRunLoop* foundationLoop, NSTimer* timer, NSString* mode) {
@@ -300,7 +335,8 @@ id joinedCurrentRunLoop(id self, SEL selector) {
     // blocks until its limit date; a readable descriptor does end it. So a timer already due
     // leaves the descriptor readable at once.
     *trigger = NO;
-    joinDisplayServer();
+    if (displayServerHasEvents())
+        AUWrapRunLoopWakeOwnWait();
     const FoundationPass* pass = tJoin.pass;
     // Our loop's own wait: it readied the descriptor for its run's next point, deadline
     // included.
