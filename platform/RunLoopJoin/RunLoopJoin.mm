@@ -47,6 +47,8 @@ struct ThreadJoin {
     AUWrapRunLoopJoinWatcher* watcher;
     int descriptor;
     std::set<std::string>* watchedModes;
+    /// The mode of the latest pass of the Foundation loop, watched already (retained).
+    NSString* lastPassMode;
     /// The next pass of the Foundation loop is the wait of our loop, which readied the
     /// descriptor for its run itself.
     bool nextPassIsOurWait;
@@ -87,6 +89,8 @@ struct JoinReaper {
                                           all:YES];
         [pool drain];
         delete tJoin.watchedModes;
+        [tJoin.lastPassMode release];
+        tJoin.lastPassMode = nil;
         [tJoin.watcher release];
         tJoin.watcher = nil;
     }
@@ -181,6 +185,7 @@ void attach(NSRunLoop* foundationLoop) {
 
 IMP gCurrentRunLoop = nullptr;
 IMP gAcceptInput = nullptr;
+IMP gLimitDate = nullptr;
 IMP gAddTimer = nullptr;
 IMP gPostEvent = nullptr;
 
@@ -287,7 +292,25 @@ private:
     FoundationPass* outer_;
 };
 
+/// A mode may come to our loop from another thread (a timer added there), which cannot
+/// watch this thread's Foundation loop: the Foundation loop's first look at it here does.
+void watchModeAboutToRun(id foundationLoop, NSString* mode) {
+    if (!tJoin.attached || foundationLoop != tJoin.foundationLoop || mode == tJoin.lastPassMode)
+        return;
+    watch(mode);
+    [tJoin.lastPassMode release];
+    tJoin.lastPassMode = [mode retain];
+}
+
+/// Runs of the Foundation loop ask it first when a mode is next due, and skip a mode it
+/// knows no input of: our loop's descriptor must be one by then.
+id joinedLimitDate(id self, SEL selector, NSString* mode) {
+    watchModeAboutToRun(self, mode);
+    return reinterpret_cast<id (*)(id, SEL, NSString*)>(gLimitDate)(self, selector, mode);
+}
+
 void joinedAcceptInput(id self, SEL selector, NSString* mode, NSDate* limit) {
+    watchModeAboutToRun(self, mode);
     FoundationPass pass{tJoin.nextPassIsOurWait, limit != nil && [limit timeIntervalSinceNow] > 0};
     tJoin.nextPassIsOurWait = false;
     const PassScope scope(&pass);
@@ -320,6 +343,9 @@ id joinedCurrentRunLoop(id self, SEL selector) {
     if (acceptInput != nullptr)
         gAcceptInput =
             method_setImplementation(acceptInput, reinterpret_cast<IMP>(joinedAcceptInput));
+    Method limitDate = class_getInstanceMethod(runLoopClass, @selector(limitDateForMode:));
+    if (limitDate != nullptr)
+        gLimitDate = method_setImplementation(limitDate, reinterpret_cast<IMP>(joinedLimitDate));
     Method addTimerMethod = class_getInstanceMethod(runLoopClass, @selector(addTimer:forMode:));
     if (addTimerMethod != nullptr)
         gAddTimer = method_setImplementation(addTimerMethod, reinterpret_cast<IMP>(joinedAddTimer));

@@ -4,8 +4,9 @@
 // block, with the mode it runs already current; a descriptor that becomes readable is
 // delivered as an event for that mode, and the pass (runMode:beforeDate:,
 // acceptInputForMode:beforeDate:) returns after it; and scheduling a timer or a delayed
-// perform asks +currentRunLoop for the thread's loop; and every pass, whichever way the loop
-// is run, is one -acceptInputForMode:beforeDate:.
+// perform asks +currentRunLoop for the thread's loop; every pass, whichever way the loop
+// is run, is one -acceptInputForMode:beforeDate:; and a run asks -limitDateForMode: before
+// its pass (it makes none in a mode it knows no input of).
 #import <Foundation/Foundation.h>
 
 #include <gtest/gtest.h>
@@ -51,8 +52,11 @@ namespace {
 
 int gPasses = 0;
 IMP gPass = nullptr;
+int gLimitsAsked = 0;
+int gLimitsAskedBeforeThePass = -1;
 void countingAcceptInput(id self, SEL selector, NSString* mode, NSDate* limit) {
-    ++gPasses;
+    if (gPasses++ == 0)
+        gLimitsAskedBeforeThePass = gLimitsAsked;
     reinterpret_cast<void (*)(id, SEL, NSString*, NSDate*)>(gPass)(self, selector, mode, limit);
 }
 
@@ -61,6 +65,12 @@ IMP gAsk = nullptr;
 id countingCurrentRunLoop(id self, SEL selector) {
     ++gAsked;
     return reinterpret_cast<id (*)(id, SEL)>(gAsk)(self, selector);
+}
+
+IMP gLimit = nullptr;
+id countingLimitDate(id self, SEL selector, NSString* mode) {
+    ++gLimitsAsked;
+    return reinterpret_cast<id (*)(id, SEL, NSString*)>(gLimit)(self, selector, mode);
 }
 
 } // namespace
@@ -148,5 +158,26 @@ TEST(FoundationLoopContract, EveryWayOfRunningItPassesThroughAcceptInput) {
     EXPECT_GE(gPasses, 1) << "runUntilDate:";
     [timer invalidate];
     method_setImplementation(method, gPass);
+    [pool drain];
+}
+
+TEST(FoundationLoopContract, ARunAsksForTheModesLimitBeforeItsPass) {
+    NSAutoreleasePool* pool = [NSAutoreleasePool new];
+    Method limit = class_getInstanceMethod([NSRunLoop class], @selector(limitDateForMode:));
+    Method pass = class_getInstanceMethod([NSRunLoop class], @selector(acceptInputForMode:
+                                                                               beforeDate:));
+    ASSERT_NE(limit, nullptr);
+    ASSERT_NE(pass, nullptr);
+    gLimit = method_setImplementation(limit, reinterpret_cast<IMP>(countingLimitDate));
+    gPass = method_setImplementation(pass, reinterpret_cast<IMP>(countingAcceptInput));
+    gLimitsAsked = 0;
+    gPasses = 0;
+    gLimitsAskedBeforeThePass = -1;
+    [[NSRunLoop currentRunLoop] runMode:NSDefaultRunLoopMode
+                             beforeDate:[NSDate dateWithTimeIntervalSinceNow:0.01]];
+    EXPECT_EQ(gPasses, 1);
+    EXPECT_GE(gLimitsAskedBeforeThePass, 1);
+    method_setImplementation(limit, gLimit);
+    method_setImplementation(pass, gPass);
     [pool drain];
 }

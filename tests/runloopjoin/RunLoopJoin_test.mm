@@ -267,6 +267,25 @@ const Situation kSituations[] = {
          [[NSRunLoop currentRunLoop] runUntilDate:inSeconds(0.3)];
          EXPECT_GE(inner.firedAt.size(), 3u);
      }},
+    // A mode our loop is given from another thread, never run on this one before.
+    {"AModeGivenFromAnotherThreadIsServedHere", true,
+     [] {
+         NSRunLoop* foundationLoop = [NSRunLoop currentRunLoop];
+         CFRunLoopRef loop = CFRunLoopGetCurrent();
+         int fired = 0;
+         CFRunLoopTimerContext context{0, &fired, nullptr, nullptr, nullptr};
+         CFRunLoopTimerRef timer = CFRunLoopTimerCreate(
+             kCFAllocatorDefault, CFAbsoluteTimeGetCurrent() + 0.1, 0, 0, 0,
+             [](CFRunLoopTimerRef, void* info) { ++*static_cast<int*>(info); }, &context);
+         std::thread([&] {
+             CFRunLoopAddTimer(loop, timer, CFSTR("GivenFromAnotherThread"));
+         }).join();
+         for (int pass = 0; pass < 5 && fired == 0; ++pass)
+             [foundationLoop runMode:@"GivenFromAnotherThread" beforeDate:inSeconds(0.5)];
+         EXPECT_EQ(fired, 1);
+         CFRunLoopTimerInvalidate(timer);
+         CFRelease(timer);
+     }},
     // Stops, from each side.
     {"AFoundationTimerStopsOurRun", false,
      [] {
