@@ -13,6 +13,15 @@ using Node = TimerQueueNode;
 /// How many nodes ahead a walk of a list fetches (see "Fetching ahead" in TimerQueue.h).
 constexpr int kFetchAhead = 8;
 
+/// How far back from the lane's end a node joining it may look for its place (see "The
+/// lane" in TimerQueue.h): far enough for timers of one interval that go back in a pass a
+/// little out of order, near enough that a node which would go deeper costs no more than
+/// placing it in the wheel does.
+constexpr int kLaneReach = 16;
+
+/// How many nodes behind the lane's front the queue fetches for firing (see "The lane").
+constexpr int kLaneFetchAhead = 8;
+
 void append(Node*& first, Node& node) {
     if (first == nullptr) {
         node.next = node.prev = &node;
@@ -91,8 +100,45 @@ void TimerQueue::insert(TimerQueueNode& node) {
     // their places in the wheel rather than all in the heap beside the run.
     if (count_ == 0)
         cursor_ = std::min(cursor_, TimerQueueTicks::of(node.due));
-    place(node);
+    if (!joinLane(node))
+        place(node);
     ++count_;
+}
+
+bool TimerQueue::joinLane(TimerQueueNode& node) {
+    if (lane_ == nullptr) {
+        node.next = node.prev = &node;
+        lane_ = &node;
+        node.place = Node::Place::lane;
+        return true;
+    }
+    // Walked back from the end, the node goes after the first node it does not come before.
+    Node* after = lane_->prev;
+    for (int step = 0; step < kLaneReach; ++step) {
+        const bool first = after == lane_;
+        if (!node.before(*after) || first) {
+            const bool front = first && node.before(*after);
+            Node* behind = front ? after->prev : after;
+            node.prev = behind;
+            node.next = behind->next;
+            behind->next->prev = &node;
+            behind->next = &node;
+            if (front)
+                lane_ = &node;
+            node.place = Node::Place::lane;
+            // The node that marks the next one ahead stays kFetchAhead places back from the
+            // end, so that the distance the lane's walk fetches ahead does not drift.
+            if (front)
+                laneBehind_ = nullptr;
+            else if (step == 0)
+                markAheadInLane(node);
+            else if (step < kFetchAhead && laneBehind_ != nullptr)
+                laneBehind_ = laneBehind_->next;
+            return true;
+        }
+        after = after->prev;
+    }
+    return false;
 }
 
 void TimerQueue::remove(TimerQueueNode& node) {
@@ -112,6 +158,17 @@ void TimerQueue::remove(TimerQueueNode& node) {
     case Node::Place::late:
         late_.erase(node.lateIndex);
         break;
+    case Node::Place::lane:
+        if (&node == laneBehind_)
+            laneBehind_ = nullptr;
+        else if (laneBehind_ != nullptr && &node == lane_->prev)
+            laneBehind_ = laneBehind_ == lane_ ? nullptr : laneBehind_->prev; // kept as far back
+        if (&node == laneFetched_)
+            laneFetched_ = nullptr;
+        else if (&node == lane_)
+            fetchAheadInLane();
+        unlink(lane_, node);
+        break;
     case Node::Place::out:
         assert(false && "the node is not queued");
         return;
@@ -120,23 +177,83 @@ void TimerQueue::remove(TimerQueueNode& node) {
     --count_;
 }
 
+void TimerQueue::markAheadInLane(TimerQueueNode& last) {
+    if (laneBehind_ == nullptr) {
+        // Found by walking back, then moved on by one a node that joins at the end. A lane too
+        // short to reach back that far keeps walking until it is long enough: moved on from
+        // here, the distance would stay as short as the lane is now.
+        Node* from = last.prev;
+        bool wrapped = false;
+        for (int place = 1; place < kFetchAhead; ++place) {
+            wrapped = wrapped || from == lane_;
+            from = from->prev;
+        }
+        from->ahead = &last;
+        laneBehind_ = wrapped ? nullptr : from->next;
+        return;
+    }
+    laneBehind_->ahead = &last;
+    laneBehind_ = laneBehind_->next;
+}
+
+void TimerQueue::fetchAheadInLane() {
+    // The front is leaving: what was fetched comes one place nearer, and one more node is
+    // fetched; two while the distance is short of kLaneFetchAhead, to build it up again.
+    if (laneFetched_ == nullptr) {
+        laneFetched_ = lane_;
+        laneFetchedAhead_ = 0;
+    } else {
+        --laneFetchedAhead_;
+    }
+    for (int more = laneFetchedAhead_ < kLaneFetchAhead ? 2 : 1; more > 0; --more) {
+        TimerQueueNode* next = laneFetched_->next;
+        if (next == lane_)
+            break; // the lane's end
+        laneFetched_ = next;
+        ++laneFetchedAhead_;
+        // Its node was fetched when the node kFetchAhead places before it was; so, for the
+        // walk to come, is the one kFetchAhead places on.
+        __builtin_prefetch(next->ahead);
+        if (fetchForFiring_ != nullptr)
+            fetchForFiring_(*next);
+    }
+    // Nothing behind the front: there is no node to keep.
+    if (laneFetched_ == lane_)
+        laneFetched_ = nullptr;
+}
+
 TimerQueueNode* TimerQueue::earliest() {
-    if (TimerQueueNode* ready = readyFront())
-        return ready;
-    const int slot = nextSlot();
-    return slot < 0 ? nullptr : earliestInSlot(slot);
+    TimerQueueNode* inWheel = readyFront();
+    if (inWheel == nullptr) {
+        const int slot = nextSlot();
+        inWheel = slot < 0 ? nullptr : earliestInSlot(slot);
+    }
+    return earlierOf(lane_, inWheel);
 }
 
 TimerQueueNode* TimerQueue::earliestDueBy(int64_t limit) {
     const uint64_t lastTick = TimerQueueTicks::of(limit);
+    const auto dueBy = [limit](TimerQueueNode* node) {
+        return node != nullptr && node->due <= limit ? node : nullptr;
+    };
     for (;;) {
         if (TimerQueueNode* ready = readyFront())
-            return ready->due <= limit ? ready : nullptr;
+            return dueBy(earlierOf(lane_, ready));
         const int slot = nextSlot();
         if (slot < 0 || TimerQueueTicks::slotStart(cursor_, slot) > lastTick)
-            return nullptr;
+            return dueBy(lane_);
+        // Everything in the wheel lies at or after that slot's start.
+        if (lane_ != nullptr &&
+            TimerQueueTicks::of(lane_->due) < TimerQueueTicks::slotStart(cursor_, slot))
+            return dueBy(lane_);
         advanceTo(slot);
     }
+}
+
+TimerQueueNode* TimerQueue::earlierOf(TimerQueueNode* a, TimerQueueNode* b) {
+    if (a == nullptr || (b != nullptr && b->before(*a)))
+        return b;
+    return a;
 }
 
 void TimerQueue::place(TimerQueueNode& node) {
@@ -361,6 +478,25 @@ std::string TimerQueue::checkWheel() const {
             if (cached != nullptr && (!cachedFound || cached != earliest))
                 return at(slot) + "its cached earliest node is not its earliest";
         }
+    }
+    if (laneFetched_ != nullptr && laneFetched_->place != Node::Place::lane)
+        return "the lane: the node fetched ahead to is not in it";
+    if (laneBehind_ != nullptr && laneBehind_->place != Node::Place::lane)
+        return "the lane: the node its next end marks ahead is not in it";
+    if (lane_ != nullptr) {
+        const Node* node = lane_;
+        do {
+            ++counted;
+            if (node->place != Node::Place::lane)
+                return "the lane: a node not placed in it";
+            if (node->next->prev != node || node->prev->next != node)
+                return "the lane: links that do not agree both ways";
+            if (node != lane_ && node->before(*node->prev))
+                return "the lane: out of order";
+            if (counted > count_)
+                return "the lane: more nodes than the count, or a list that never closes";
+            node = node->next;
+        } while (node != lane_);
     }
     for (size_t index = 0; index < late_.size(); ++index) {
         const Node* node = late_.at(index).node;
