@@ -110,6 +110,7 @@ bool TimerQueue::joinLane(TimerQueueNode& node) {
         node.next = node.prev = &node;
         lane_ = &node;
         node.place = Node::Place::lane;
+        ++laneCount_;
         return true;
     }
     // Walked back from the end, the node goes after the first node it does not come before.
@@ -126,6 +127,7 @@ bool TimerQueue::joinLane(TimerQueueNode& node) {
             if (front)
                 lane_ = &node;
             node.place = Node::Place::lane;
+            ++laneCount_;
             // The node that marks the next one ahead stays kFetchAhead places back from the
             // end, so that the distance the lane's walk fetches ahead does not drift.
             if (front)
@@ -168,6 +170,7 @@ void TimerQueue::remove(TimerQueueNode& node) {
         else if (&node == lane_)
             fetchAheadInLane();
         unlink(lane_, node);
+        --laneCount_;
         break;
     case Node::Place::out:
         assert(false && "the node is not queued");
@@ -223,6 +226,8 @@ void TimerQueue::fetchAheadInLane() {
 }
 
 TimerQueueNode* TimerQueue::earliest() {
+    if (laneCount_ == count_)
+        return lane_;
     TimerQueueNode* inWheel = readyFront();
     if (inWheel == nullptr) {
         const int slot = nextSlot();
@@ -236,6 +241,9 @@ TimerQueueNode* TimerQueue::earliestDueBy(int64_t limit) {
     const auto dueBy = [limit](TimerQueueNode* node) {
         return node != nullptr && node->due <= limit ? node : nullptr;
     };
+    // With all its nodes in the lane, the wheel has nothing to look through.
+    if (laneCount_ == count_)
+        return dueBy(lane_);
     for (;;) {
         if (TimerQueueNode* ready = readyFront())
             return dueBy(earlierOf(lane_, ready));
@@ -483,6 +491,7 @@ std::string TimerQueue::checkWheel() const {
         return "the lane: the node fetched ahead to is not in it";
     if (laneBehind_ != nullptr && laneBehind_->place != Node::Place::lane)
         return "the lane: the node its next end marks ahead is not in it";
+    const size_t countedBeforeLane = counted;
     if (lane_ != nullptr) {
         const Node* node = lane_;
         do {
@@ -498,6 +507,9 @@ std::string TimerQueue::checkWheel() const {
             node = node->next;
         } while (node != lane_);
     }
+    if (counted - countedBeforeLane != laneCount_)
+        return "the lane: " + std::to_string(counted - countedBeforeLane) + " nodes, counted as " +
+               std::to_string(laneCount_);
     for (size_t index = 0; index < late_.size(); ++index) {
         const Node* node = late_.at(index).node;
         ++counted;

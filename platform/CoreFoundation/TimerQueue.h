@@ -235,6 +235,7 @@ private:
     IndexedMinHeap<LateEntry> late_;
     /// The lane's first node; null when it is empty.
     TimerQueueNode* lane_ = nullptr;
+    size_t laneCount_ = 0;
     /// The last lane node fetched for firing, and how many places behind the front it is
     /// (counted as the front leaves; nodes joining in between are not counted). Null when
     /// unknown.
