@@ -39,6 +39,14 @@ void append(Node*& first, Node& node) {
     behind->ahead = &node;
 }
 
+/// Links `node` into a circular list right after `after`.
+void linkAfter(Node& after, Node& node) {
+    node.prev = &after;
+    node.next = after.next;
+    after.next->prev = &node;
+    after.next = &node;
+}
+
 void unlink(Node*& first, Node& node) {
     if (node.next == &node) {
         first = nullptr;
@@ -109,38 +117,31 @@ bool TimerQueue::joinLane(TimerQueueNode& node) {
     if (lane_ == nullptr) {
         node.next = node.prev = &node;
         lane_ = &node;
-        node.place = Node::Place::lane;
-        ++laneCount_;
-        return true;
-    }
-    // Walked back from the end, the node goes after the first node it does not come before.
-    Node* after = lane_->prev;
-    for (int step = 0; step < kLaneReach; ++step) {
-        const bool first = after == lane_;
-        if (!node.before(*after) || first) {
-            const bool front = first && node.before(*after);
-            Node* behind = front ? after->prev : after;
-            node.prev = behind;
-            node.next = behind->next;
-            behind->next->prev = &node;
-            behind->next = &node;
-            if (front)
-                lane_ = &node;
-            node.place = Node::Place::lane;
-            ++laneCount_;
-            // The node that marks the next one ahead stays kFetchAhead places back from the
-            // end, so that the distance the lane's walk fetches ahead does not drift.
-            if (front)
-                laneBehind_ = nullptr;
-            else if (step == 0)
-                markAheadInLane(node);
-            else if (step < kFetchAhead && laneBehind_ != nullptr)
-                laneBehind_ = laneBehind_->next;
-            return true;
+    } else if (node.before(*lane_)) {
+        // Earlier than all of it (a timer dated before every other one): the new front.
+        linkAfter(*lane_->prev, node);
+        lane_ = &node;
+    } else {
+        // Walked back from the end, the node goes after the first node it does not come
+        // before: the front at the latest.
+        Node* after = lane_->prev;
+        int step = 0;
+        while (node.before(*after)) {
+            if (++step == kLaneReach)
+                return false;
+            after = after->prev;
         }
-        after = after->prev;
+        linkAfter(*after, node);
+        // The node that marks the next one ahead stays kFetchAhead places back from the end,
+        // so that the distance the lane's walk fetches ahead does not drift.
+        if (step == 0)
+            markAheadInLane(node);
+        else if (step < kFetchAhead && laneBehind_ != nullptr)
+            laneBehind_ = laneBehind_->next;
     }
-    return false;
+    node.place = Node::Place::lane;
+    ++laneCount_;
+    return true;
 }
 
 void TimerQueue::remove(TimerQueueNode& node) {

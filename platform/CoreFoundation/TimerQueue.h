@@ -39,11 +39,11 @@
 // The lane. Timers that fire over and over go back in about the order they are due: those
 // of one interval made together in exactly that order, others a few places out of it (each
 // goes back at the next point of its own grid after its callout). Beside the wheel, a list in
-// due order takes every node whose place is at most kLaneReach nodes back from its end:
-// joining it costs a look at its last few nodes, and leaving it from the front nothing,
-// where the wheel places a node again at each level it falls through and sorts each tick's
-// nodes. A node that would go deeper goes to the wheel. The earliest node is the earlier of
-// the lane's front and the wheel's earliest.
+// due order takes every node whose place is at most kLaneReach nodes back from its end, or
+// at its front: joining it costs a look at its last few nodes, and leaving it from the front
+// nothing, where the wheel places a node again at each level it falls through and sorts each
+// tick's nodes. A node that would go deeper goes to the wheel. The earliest node is the
+// earlier of the lane's front and the wheel's earliest.
 //
 // Nodes are intrusive (a timer's slot for a mode is its node), so nothing allocates but the
 // heap beside the run, whose room is reserved ahead.
