@@ -42,60 +42,49 @@ private:
 };
 
 /// The span of one timer's callout, entered with the loop's lock held (`lock`) and the
-/// timer due first in a queue. The timer is retained (the callout may release it),
-/// counted as in a callout (an invalidation meanwhile leaves its info alone) and parked (a
-/// nested run must not fire it); the lock is released for the callout. Afterwards, unless
-/// the callout took it out of the loop, it goes back as the firing rules say, and the
-/// lock is held again. A destructor, so that a callout that throws leaves the loop intact.
+/// timer due first in a queue. The timer is parked (a nested run must not fire it) and the
+/// lock is released for the callout. Afterwards, unless the callout took it out of the loop,
+/// it goes back as the firing rules say, and the lock is held again. A destructor, so that a
+/// callout that throws leaves the loop intact.
+///
+/// The usual firing takes no reference and counts nothing in the timer's state: while the
+/// timer stays parked here, the loop's own reference keeps it alive, and an invalidation sees
+/// it parked and leaves its info to this callout. Taking it out of the loop hands that
+/// reference and a count in its state to this callout (see detachIfUnscheduled), which then
+/// lets go of both. This saves four locked instructions a firing.
 class Callout {
 public:
     Callout(__CFRunLoop* loop, __CFRunLoopTimer* timer, std::unique_lock<std::mutex>& lock)
         : loop_(loop), timer_(timer), lock_(lock) {
-        // CFRetain without its checks: this is a timer, never an immortal object.
-        timer->header.refs.fetch_add(1, std::memory_order_relaxed);
-        timer->state.fetch_add(TimerState::kOneCallout, std::memory_order_relaxed);
         parkTimer(timer);
         lock.unlock();
     }
 
     ~Callout() {
         __CFRunLoopTimer* timer = timer_;
-        std::unique_lock<std::mutex> loopLock(loop_->lock);
-        // The callout may have taken the timer out of this loop (and another loop may have it
-        // now): then it is no longer this loop's to put back.
+        lock_.lock();
+        // Still parked in this loop: no one took it out meanwhile (that clears `parked`, and
+        // no nested run fires a parked timer), so nothing was handed to this callout.
         const bool stillHere =
             timer->loop.load(std::memory_order_relaxed) == loop_ && timer->parked;
-        bool putBack = false;
-        switch (rules::afterCallout(timer->repeats(), stillHere && timer->redatedWhileParked)) {
-        case rules::AfterCallout::invalidate:
-            loopLock.unlock();
-            CFRunLoopTimerInvalidate(timer);
-            break;
-        case rules::AfterCallout::keepNewDate:
-            unparkTimer(timer);
-            putBack = true;
-            break;
-        case rules::AfterCallout::nextGridPoint:
-            if (stillHere) {
+        const rules::AfterCallout after =
+            rules::afterCallout(timer->repeats(), stillHere && timer->redatedWhileParked);
+        if (stillHere && after != rules::AfterCallout::invalidate) {
+            if (after == rules::AfterCallout::nextGridPoint) {
                 timer->nextDue = rules::nextGridPoint(*timer, clock::now());
                 timer->queuedDue = timer->nextDue;
-                unparkTimer(timer);
-                putBack = true;
             }
-            break;
+            unparkTimer(timer);
+            return;
         }
+        lock_.unlock();
+        // Invalidating a timer still here takes it out of the loop, which hands over as any
+        // other way out does.
+        if (after == rules::AfterCallout::invalidate)
+            CFRunLoopTimerInvalidate(timer);
         const uint32_t left =
             timer->state.fetch_sub(TimerState::kOneCallout, std::memory_order_acq_rel) -
             TimerState::kOneCallout;
-        if (putBack && left != TimerState::kInvalidated) {
-            // The usual end: the loop holds the timer again, so this release is not its last
-            // and runs no finalizer; the pass goes on under the lock as it is.
-            timer->header.refs.fetch_sub(1, std::memory_order_release);
-            lock_ = std::move(loopLock);
-            return;
-        }
-        if (loopLock.owns_lock())
-            loopLock.unlock();
         if (left == TimerState::kInvalidated)
             releaseContextInfo(timer);
         CFRelease(timer);

@@ -31,8 +31,9 @@ bool markInvalid(__CFRunLoopTimer* timer, AfterUnlock& after) {
         timer->state.fetch_or(TimerState::kInvalidated, std::memory_order_acq_rel);
     if ((before & TimerState::kInvalidated) != 0)
         return false;
-    // With a callout under way its info stays until the callout ends (see the firing).
-    if (before == 0)
+    // With a callout under way its info stays until the callout ends: the one that parked
+    // the timer, or one whose timer left its loop meanwhile (counted in its state).
+    if (before == 0 && !timer->parked)
         after.releaseInfo(timer);
     return true;
 }

@@ -11,8 +11,9 @@
 //    guards which loop the timer is in, and the scheduling fields while it is in none.
 //  - `timer->loop` changes only under the timer's lock and the lock of the loop it joins or
 //    leaves: with either lock held a reader can trust whether the timer is in that loop.
-//  - Invalidation and the callouts in progress are one atomic word (TimerState), so that
-//    the context's release runs exactly once, after the last callout that was under way.
+//  - Invalidation and the callouts in progress are one atomic word (TimerState) and the
+//    `parked` flag, so that the context's release runs exactly once, after the last callout
+//    that was under way.
 //
 // Queues. Each mode keeps its timers in a queue ordered by (due point, join order)
 // (TimerQueue.h), where adding, removing and taking the earliest cost the same whatever the
@@ -63,8 +64,11 @@ struct RunLoopMode {
     TimerQueue queue;
 };
 
-/// A timer's validity and the callouts of it in progress, in one word: the context's
-/// release is due when the timer is invalid and no callout is left.
+/// A timer's validity and the callouts of it in progress whose timer has left their loop,
+/// in one word: the context's release is due when the timer is invalid and no callout is
+/// left. A callout whose timer is still parked in its loop is not counted here: the timer's
+/// `parked` says so under the loop's lock, which spares every firing two locked
+/// instructions (see Callout in CFRunLoop.cpp).
 struct TimerState {
     static constexpr uint32_t kInvalidated = 1;
     static constexpr uint32_t kOneCallout = 2;
@@ -242,7 +246,7 @@ private:
 
 /// Marks a valid timer invalid and returns true; false when it already was. Its info is
 /// released after the unlock when no callout of it is in progress, otherwise when the last
-/// one ends.
+/// one ends. Under the TimerGuard, and followed by taking the timer out of its loop.
 bool markInvalid(__CFRunLoopTimer* timer, AfterUnlock& after);
 
 // A loop's modes (RunLoopModes.cpp). Under the loop's lock.

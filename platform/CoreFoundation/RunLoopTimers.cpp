@@ -38,10 +38,15 @@ void detachIfUnscheduled(__CFRunLoopTimer* timer, AfterUnlock& after) {
         return;
     leaveLoopTimers(timer->loop.load(std::memory_order_relaxed), timer);
     timer->loop.store(nullptr, std::memory_order_relaxed);
-    // A callout may still be running on the old loop's thread; it no longer parks the timer
-    // anywhere, and when it ends it leaves the timer alone.
-    timer->parked = false;
-    timer->redatedWhileParked = false;
+    if (timer->parked) {
+        // Its callout is still running on the old loop's thread. The loop's reference passes
+        // to that callout, counted in the timer's state so that an invalidation leaves the
+        // info to it; the callout lets go of both when it ends, and leaves the timer alone.
+        timer->state.fetch_add(TimerState::kOneCallout, std::memory_order_relaxed);
+        timer->parked = false;
+        timer->redatedWhileParked = false;
+        return;
+    }
     after.releaseTimer(timer);
 }
 

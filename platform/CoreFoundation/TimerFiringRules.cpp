@@ -44,10 +44,6 @@ int64_t queuedPoint(int64_t nextDue, int64_t now) {
     return std::max(nextDue, now);
 }
 
-bool dueInPass(const TimerQueueNode& node, int64_t passStart, uint64_t passSeq) {
-    return node.due < passStart || (node.due == passStart && node.seq < passSeq);
-}
-
 int64_t nextGridPoint(const __CFRunLoopTimer& timer, int64_t now) {
     // With a whole number of nanoseconds (every interval but the rarest) the points are exact
     // in integers, and each is the point just fired plus whole steps: the grid's start is not
@@ -86,12 +82,6 @@ int64_t nextGridPoint(const __CFRunLoopTimer& timer, int64_t now) {
     while (k > 1 && point(k - 1) > now)
         --k;
     return point(k);
-}
-
-AfterCallout afterCallout(bool repeats, bool redatedDuringCallout) {
-    if (!repeats)
-        return AfterCallout::invalidate;
-    return redatedDuringCallout ? AfterCallout::keepNewDate : AfterCallout::nextGridPoint;
 }
 
 int64_t wakePoint(TimerQueue& queue) {

@@ -38,7 +38,10 @@ int64_t queuedPoint(int64_t nextDue, int64_t now);
 /// the entry: it was due when the pass began and had joined by then. A timer scheduled
 /// during the pass, or one that fired in it and went back, waits for the next pass, so a
 /// pass cannot run on forever. Timers leave the queue earliest first.
-bool dueInPass(const TimerQueueNode& node, int64_t passStart, uint64_t passSeq);
+/// Asked before every firing: defined here, so that the pass does not call out for it.
+inline bool dueInPass(const TimerQueueNode& node, int64_t passStart, uint64_t passSeq) {
+    return node.due < passStart || (node.due == passStart && node.seq < passSeq);
+}
 
 /// The first point of a repeating timer's grid (anchor + k * interval, k >= 1) after `now`,
 /// once it has fired for the point nextDue. A loop that fell behind fires once and skips the
@@ -55,7 +58,12 @@ enum class AfterCallout {
     /// skips the points it overran.
     nextGridPoint,
 };
-AfterCallout afterCallout(bool repeats, bool redatedDuringCallout);
+/// Asked after every callout: defined here, as dueInPass is.
+inline AfterCallout afterCallout(bool repeats, bool redatedDuringCallout) {
+    if (!repeats)
+        return AfterCallout::invalidate;
+    return redatedDuringCallout ? AfterCallout::keepNewDate : AfterCallout::nextGridPoint;
+}
 
 /// When a loop must wake to fire the earliest timers of a non-empty queue. A timer never
 /// fires early, and by default at its due point; a tolerance lets it wait up to that long

@@ -13,6 +13,15 @@ using Node = TimerQueueNode;
 /// How many nodes ahead a walk of a list fetches (see "Fetching ahead" in TimerQueue.h).
 constexpr int kFetchAhead = 8;
 
+/// How far back from the lane's end a node joining it may look for its place (see "The
+/// lane" in TimerQueue.h): far enough for timers of one interval that go back in a pass a
+/// little out of order, near enough that a node which would go deeper costs no more than
+/// placing it in the wheel does.
+constexpr int kLaneReach = 16;
+
+/// How many nodes behind the lane's front the queue fetches for firing (see "The lane").
+constexpr int kLaneFetchAhead = 8;
+
 void append(Node*& first, Node& node) {
     if (first == nullptr) {
         node.next = node.prev = &node;
@@ -28,6 +37,14 @@ void append(Node*& first, Node& node) {
     for (int place = 1; place < kFetchAhead; ++place)
         behind = behind->prev;
     behind->ahead = &node;
+}
+
+/// Links `node` into a circular list right after `after`.
+void linkAfter(Node& after, Node& node) {
+    node.prev = &after;
+    node.next = after.next;
+    after.next->prev = &node;
+    after.next = &node;
 }
 
 void unlink(Node*& first, Node& node) {
@@ -91,8 +108,40 @@ void TimerQueue::insert(TimerQueueNode& node) {
     // their places in the wheel rather than all in the heap beside the run.
     if (count_ == 0)
         cursor_ = std::min(cursor_, TimerQueueTicks::of(node.due));
-    place(node);
+    if (!joinLane(node))
+        place(node);
     ++count_;
+}
+
+bool TimerQueue::joinLane(TimerQueueNode& node) {
+    if (lane_ == nullptr) {
+        node.next = node.prev = &node;
+        lane_ = &node;
+    } else if (node.before(*lane_)) {
+        // Earlier than all of it (a timer dated before every other one): the new front.
+        linkAfter(*lane_->prev, node);
+        lane_ = &node;
+    } else {
+        // Walked back from the end, the node goes after the first node it does not come
+        // before: the front at the latest.
+        Node* after = lane_->prev;
+        int step = 0;
+        while (node.before(*after)) {
+            if (++step == kLaneReach)
+                return false;
+            after = after->prev;
+        }
+        linkAfter(*after, node);
+        // The node that marks the next one ahead stays kFetchAhead places back from the end,
+        // so that the distance the lane's walk fetches ahead does not drift.
+        if (step == 0)
+            markAheadInLane(node);
+        else if (step < kFetchAhead && laneBehind_ != nullptr)
+            laneBehind_ = laneBehind_->next;
+    }
+    node.place = Node::Place::lane;
+    ++laneCount_;
+    return true;
 }
 
 void TimerQueue::remove(TimerQueueNode& node) {
@@ -112,6 +161,18 @@ void TimerQueue::remove(TimerQueueNode& node) {
     case Node::Place::late:
         late_.erase(node.lateIndex);
         break;
+    case Node::Place::lane:
+        if (&node == laneBehind_)
+            laneBehind_ = nullptr;
+        else if (laneBehind_ != nullptr && &node == lane_->prev)
+            laneBehind_ = laneBehind_ == lane_ ? nullptr : laneBehind_->prev; // kept as far back
+        if (&node == laneFetched_)
+            laneFetched_ = nullptr;
+        else if (&node == lane_)
+            fetchAheadInLane();
+        unlink(lane_, node);
+        --laneCount_;
+        break;
     case Node::Place::out:
         assert(false && "the node is not queued");
         return;
@@ -120,23 +181,88 @@ void TimerQueue::remove(TimerQueueNode& node) {
     --count_;
 }
 
+void TimerQueue::markAheadInLane(TimerQueueNode& last) {
+    if (laneBehind_ == nullptr) {
+        // Found by walking back, then moved on by one a node that joins at the end. A lane too
+        // short to reach back that far keeps walking until it is long enough: moved on from
+        // here, the distance would stay as short as the lane is now.
+        Node* from = last.prev;
+        bool wrapped = false;
+        for (int place = 1; place < kFetchAhead; ++place) {
+            wrapped = wrapped || from == lane_;
+            from = from->prev;
+        }
+        from->ahead = &last;
+        laneBehind_ = wrapped ? nullptr : from->next;
+        return;
+    }
+    laneBehind_->ahead = &last;
+    laneBehind_ = laneBehind_->next;
+}
+
+void TimerQueue::fetchAheadInLane() {
+    // The front is leaving: what was fetched comes one place nearer, and one more node is
+    // fetched; two while the distance is short of kLaneFetchAhead, to build it up again.
+    if (laneFetched_ == nullptr) {
+        laneFetched_ = lane_;
+        laneFetchedAhead_ = 0;
+    } else {
+        --laneFetchedAhead_;
+    }
+    for (int more = laneFetchedAhead_ < kLaneFetchAhead ? 2 : 1; more > 0; --more) {
+        TimerQueueNode* next = laneFetched_->next;
+        if (next == lane_)
+            break; // the lane's end
+        laneFetched_ = next;
+        ++laneFetchedAhead_;
+        // Its node was fetched when the node kFetchAhead places before it was; so, for the
+        // walk to come, is the one kFetchAhead places on.
+        __builtin_prefetch(next->ahead);
+        if (fetchForFiring_ != nullptr)
+            fetchForFiring_(*next);
+    }
+    // Nothing behind the front: there is no node to keep.
+    if (laneFetched_ == lane_)
+        laneFetched_ = nullptr;
+}
+
 TimerQueueNode* TimerQueue::earliest() {
-    if (TimerQueueNode* ready = readyFront())
-        return ready;
-    const int slot = nextSlot();
-    return slot < 0 ? nullptr : earliestInSlot(slot);
+    if (laneCount_ == count_)
+        return lane_;
+    TimerQueueNode* inWheel = readyFront();
+    if (inWheel == nullptr) {
+        const int slot = nextSlot();
+        inWheel = slot < 0 ? nullptr : earliestInSlot(slot);
+    }
+    return earlierOf(lane_, inWheel);
 }
 
 TimerQueueNode* TimerQueue::earliestDueBy(int64_t limit) {
     const uint64_t lastTick = TimerQueueTicks::of(limit);
+    const auto dueBy = [limit](TimerQueueNode* node) {
+        return node != nullptr && node->due <= limit ? node : nullptr;
+    };
+    // With all its nodes in the lane, the wheel has nothing to look through.
+    if (laneCount_ == count_)
+        return dueBy(lane_);
     for (;;) {
         if (TimerQueueNode* ready = readyFront())
-            return ready->due <= limit ? ready : nullptr;
+            return dueBy(earlierOf(lane_, ready));
         const int slot = nextSlot();
         if (slot < 0 || TimerQueueTicks::slotStart(cursor_, slot) > lastTick)
-            return nullptr;
+            return dueBy(lane_);
+        // Everything in the wheel lies at or after that slot's start.
+        if (lane_ != nullptr &&
+            TimerQueueTicks::of(lane_->due) < TimerQueueTicks::slotStart(cursor_, slot))
+            return dueBy(lane_);
         advanceTo(slot);
     }
+}
+
+TimerQueueNode* TimerQueue::earlierOf(TimerQueueNode* a, TimerQueueNode* b) {
+    if (a == nullptr || (b != nullptr && b->before(*a)))
+        return b;
+    return a;
 }
 
 void TimerQueue::place(TimerQueueNode& node) {
@@ -362,6 +488,29 @@ std::string TimerQueue::checkWheel() const {
                 return at(slot) + "its cached earliest node is not its earliest";
         }
     }
+    if (laneFetched_ != nullptr && laneFetched_->place != Node::Place::lane)
+        return "the lane: the node fetched ahead to is not in it";
+    if (laneBehind_ != nullptr && laneBehind_->place != Node::Place::lane)
+        return "the lane: the node its next end marks ahead is not in it";
+    const size_t countedBeforeLane = counted;
+    if (lane_ != nullptr) {
+        const Node* node = lane_;
+        do {
+            ++counted;
+            if (node->place != Node::Place::lane)
+                return "the lane: a node not placed in it";
+            if (node->next->prev != node || node->prev->next != node)
+                return "the lane: links that do not agree both ways";
+            if (node != lane_ && node->before(*node->prev))
+                return "the lane: out of order";
+            if (counted > count_)
+                return "the lane: more nodes than the count, or a list that never closes";
+            node = node->next;
+        } while (node != lane_);
+    }
+    if (counted - countedBeforeLane != laneCount_)
+        return "the lane: " + std::to_string(counted - countedBeforeLane) + " nodes, counted as " +
+               std::to_string(laneCount_);
     for (size_t index = 0; index < late_.size(); ++index) {
         const Node* node = late_.at(index).node;
         ++counted;

@@ -1,6 +1,7 @@
-// The timers of one run-loop mode, in the order they are due: a hierarchical timing wheel, so
-// that adding, removing and firing a timer each cost the same at ten timers as at a hundred
-// thousand. Internal.
+// The timers of one run-loop mode, in the order they are due: a sorted lane for the timers
+// that come back in about the order they are due, beside a hierarchical timing wheel for all
+// others, so that adding, removing and firing a timer each cost the same at ten timers as at
+// a hundred thousand. Internal.
 //
 // Time is cut into ticks of 1024 ns. The wheel has a cursor, a tick that never runs ahead of
 // the clock; nodes due at or before it are "ready", all others hang in the wheel's slots.
@@ -35,6 +36,15 @@
 // node that joins at or before the cursor (a timer added with a date already past) goes to
 // a small heap beside the run. The earliest node is the lesser of the two fronts.
 //
+// The lane. Timers that fire over and over go back in about the order they are due: those
+// of one interval made together in exactly that order, others a few places out of it (each
+// goes back at the next point of its own grid after its callout). Beside the wheel, a list in
+// due order takes every node whose place is at most kLaneReach nodes back from its end, or
+// at its front: joining it costs a look at its last few nodes, and leaving it from the front
+// nothing, where the wheel places a node again at each level it falls through and sorts each
+// tick's nodes. A node that would go deeper goes to the wheel. The earliest node is the
+// earlier of the lane's front and the wheel's earliest.
+//
 // Nodes are intrusive (a timer's slot for a mode is its node), so nothing allocates but the
 // heap beside the run, whose room is reserved ahead.
 //
@@ -48,7 +58,11 @@
 //  - a level-1 slot poured down comes due within its 256 ticks (262 us): soon enough that
 //    fetching for each of its nodes' firings still pays;
 //  - a pass firing a node fetches for the node that follows it (fetchFollowing), while the
-//    node's own callout runs.
+//    node's own callout runs;
+//  - the lane's front leaving fetches for the firing of the node kLaneFetchAhead places on,
+//    and the node kFetchAhead places beyond that one (a node joining at the lane's end is the
+//    `ahead` of the one kFetchAhead places back), so that the lane's walk never waits for a
+//    node either.
 #pragma once
 
 #include "IndexedMinHeap.h"
@@ -71,7 +85,8 @@ struct TimerQueueNode {
     }
 
     // Kept by the queue.
-    /// In the wheel: a circular list, each list known by its first node. Null otherwise.
+    /// In the wheel or the lane: a circular list, each list known by its first node. Null
+    /// otherwise.
     TimerQueueNode* next = nullptr;
     TimerQueueNode* prev = nullptr;
     /// Set when the node some places further on in its list is appended, so that a walk of
@@ -81,7 +96,7 @@ struct TimerQueueNode {
     /// In the heap beside the run: its index there.
     uint32_t lateIndex = 0;
     /// The run is the wheel's level-0 slot at the cursor.
-    enum class Place : uint8_t { out, wheel, late };
+    enum class Place : uint8_t { out, wheel, late, lane };
     Place place = Place::out;
 };
 
@@ -195,6 +210,15 @@ private:
     int slotOf(const TimerQueueNode& node) const;
     void place(TimerQueueNode& node);
     TimerQueueNode* readyFront() const;
+    /// Queues the node in the lane when its place there is near the end; false otherwise.
+    bool joinLane(TimerQueueNode& node);
+    /// For a node that joined the lane at its end: the node kFetchAhead places back learns of
+    /// it (TimerQueueNode::ahead), for the walk that fetches ahead.
+    void markAheadInLane(TimerQueueNode& last);
+    /// For the lane's front, about to leave: fetches for firing the nodes a few places on.
+    void fetchAheadInLane();
+    /// The earlier of two nodes, either of which may be null.
+    static TimerQueueNode* earlierOf(TimerQueueNode* a, TimerQueueNode* b);
     /// The slot the cursor reaches next, or -1 when the wheel is empty.
     int nextSlot() const;
     /// Moves the cursor to the start of `slot`: a level-0 slot becomes the run, a higher
@@ -209,6 +233,17 @@ private:
     const Fetch fetchForFiring_;
     std::unique_ptr<Wheel> wheel_;
     IndexedMinHeap<LateEntry> late_;
+    /// The lane's first node; null when it is empty.
+    TimerQueueNode* lane_ = nullptr;
+    size_t laneCount_ = 0;
+    /// The last lane node fetched for firing, and how many places behind the front it is
+    /// (counted as the front leaves; nodes joining in between are not counted). Null when
+    /// unknown.
+    TimerQueueNode* laneFetched_ = nullptr;
+    int laneFetchedAhead_ = 0;
+    /// The lane node whose `ahead` the next node joining at the end becomes; null when
+    /// unknown.
+    TimerQueueNode* laneBehind_ = nullptr;
     uint64_t cursor_ = 0;
     size_t count_ = 0;
 
@@ -254,6 +289,15 @@ struct TimerQueueTicks {
 };
 
 template <typename Visit> void TimerQueue::forEachDueBy(int64_t bound, Visit visit) const {
+    // The lane is in order: its nodes due by the bound are those before the first that is not.
+    if (const TimerQueueNode* node = lane_) {
+        do {
+            if (node->due > bound)
+                break;
+            visit(*node);
+            node = node->next;
+        } while (node != lane_);
+    }
     const auto visitList = [&](const TimerQueueNode* first) {
         if (first == nullptr)
             return;

@@ -213,6 +213,71 @@ TEST_F(RunLoopFiringTest, CalloutMayInvalidateRemoveOrReleaseAnyTimer) {
     }
 }
 
+TEST_F(RunLoopFiringTest, TimerTakenOutByItsOwnCalloutLivesAndKeepsItsInfoUntilItReturns) {
+    // Taking a timer out of its loop during its callout hands the loop's reference to the
+    // callout: whatever else the callout does to the timer, it stays usable until the callout
+    // returns, its info is released once and not before, and no reference is lost or kept.
+    struct Case {
+        const char* what;
+        double interval;
+        std::function<void(TimerHarness&, TimerProbe&)> act;
+        /// Put back, it fires on; taken out, never again.
+        bool firesOn;
+        bool infoReleased;
+        /// References left after the run; -1 when the callout released the last one.
+        CFIndex references;
+    };
+    const auto remove = [](TimerProbe& probe) {
+        CFRunLoopRemoveTimer(CFRunLoopGetCurrent(), probe.timer, kCFRunLoopDefaultMode);
+    };
+    const Case cases[] = {
+        {"removes itself, then invalidates itself", 1.0,
+         [&](TimerHarness&, TimerProbe& self) {
+             remove(self);
+             CFRunLoopTimerInvalidate(self.timer);
+         },
+         false, true, 1},
+        {"removes, invalidates and releases itself, then reads its context", 1.0,
+         [&](TimerHarness& harness, TimerProbe& self) {
+             remove(self);
+             CFRunLoopTimerInvalidate(self.timer);
+             CFRelease(harness.disown(self));
+             CFRunLoopTimerContext seen{};
+             CFRunLoopTimerGetContext(self.timer, &seen);
+             EXPECT_EQ(seen.info, &self);
+             EXPECT_FALSE(CFRunLoopTimerIsValid(self.timer));
+         },
+         false, true, -1},
+        {"removes itself and adds itself back", 1.0,
+         [&](TimerHarness&, TimerProbe& self) {
+             remove(self);
+             CFRunLoopAddTimer(CFRunLoopGetCurrent(), self.timer, kCFRunLoopDefaultMode);
+         },
+         true, false, 2},
+        {"one-shot that removes itself", 0.0,
+         [&](TimerHarness&, TimerProbe& self) { remove(self); }, false, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TimerProbe& self = timers.schedule(1.0, c.interval);
+        self.onFire = [&](CFRunLoopTimerRef) {
+            if (self.firings != 1)
+                return;
+            c.act(timers, self);
+            EXPECT_FALSE(self.infoReleased);
+        };
+        EXPECT_EQ(runFor(3.5), kCFRunLoopRunTimedOut);
+        if (c.firesOn)
+            EXPECT_GE(self.firings, 3);
+        else
+            EXPECT_EQ(self.firings, 1);
+        EXPECT_EQ(self.infoReleased, c.infoReleased);
+        if (c.references >= 0)
+            EXPECT_EQ(CFGetRetainCount(self.timer), c.references);
+        timers.clear();
+    }
+}
+
 TEST_F(RunLoopFiringTest, TimersScheduledByACalloutWaitForTheNextPass) {
     // Each callout schedules another timer due at once, and one dated in the past: a pass
     // that fired what was scheduled during it would never end on the frozen manual clock.

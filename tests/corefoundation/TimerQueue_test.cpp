@@ -194,4 +194,49 @@ TEST(TimerQueueTest, RepeatingTimersComeBackInDueOrderAcrossEveryLevel) {
     EXPECT_TRUE(model.queue().empty());
 }
 
+// Timers that come back in order keep to the lane beside the wheel, while nodes that join
+// far from its end (here each earlier than every node before it, at every scale from a tick
+// to years) go to the wheel's levels; the two give up their nodes as one queue, also when
+// taken out from the middle or the end of either.
+TEST(TimerQueueTest, NodesFarFromTheLanesEndGoToTheWheelAndAllComeOutInOrder) {
+    constexpr size_t kRepeating = 100;
+    constexpr size_t kScattered = 200;
+    QueueModel model(kRepeating + kScattered);
+    const int64_t period = 1'000'000;
+    for (size_t id = 0; id < kRepeating; ++id)
+        model.insert(id, static_cast<int64_t>(id) * (period / kRepeating));
+    // Runs of nodes each earlier than the one before, from years ahead down to a
+    // microsecond: all but the first few of a run have their place deep in the lane.
+    for (size_t i = 0; i < kScattered; ++i) {
+        const int shift = 54 - static_cast<int>(i % 45);
+        model.insert(kRepeating + i, (int64_t{1} << shift) - static_cast<int64_t>(i));
+    }
+    ASSERT_NO_FATAL_FAILURE(model.check());
+    size_t inWheel = 0;
+    for (size_t id = 0; id < kRepeating + kScattered; ++id)
+        inWheel += model.node(id).place == TimerQueueNode::Place::wheel ? 1 : 0;
+    EXPECT_GT(inWheel, kScattered / 2);
+    EXPECT_EQ(model.node(0).place, TimerQueueNode::Place::lane);
+    // Some go from the lane's end and from the middle of the wheel's lists.
+    for (size_t id = kRepeating - 1; id + 10 > kRepeating; --id)
+        model.remove(id);
+    for (size_t i = 0; i < kScattered; i += 7)
+        model.remove(kRepeating + i);
+    ASSERT_NO_FATAL_FAILURE(model.check());
+    int64_t now = 0;
+    for (int round = 0; round < 50; ++round) {
+        now += period / 3;
+        while (TimerQueueNode* next = model.earliestDueBy(now)) {
+            const size_t id = static_cast<size_t>(next - &model.node(0));
+            const int64_t due = next->due;
+            model.remove(id);
+            if (id < kRepeating)
+                model.insert(id, due + period);
+            ASSERT_NO_FATAL_FAILURE(model.check());
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(model.drainDueBy(std::numeric_limits<int64_t>::max()));
+    EXPECT_TRUE(model.queue().empty());
+}
+
 } // namespace
