@@ -20,7 +20,8 @@ CF_EXPORT Boolean AUWrapCheckPropertyListFile(const char* path, char* errorBuffe
 
 /// The bytes GNUstep's reader is to be given for the property list at `path`, once
 /// AUWrapCheckPropertyListFile has passed it: an XML list in UTF-16, which the reader cannot
-/// take, as the same list in UTF-8. Null for any other file, or one that cannot be read; the
+/// take, as the same list in UTF-8, followed by NULs its size does not count (the reader may
+/// look a few bytes past the end). Null for any other file, or one that cannot be read; the
 /// caller frees the bytes with free(). NSBundle reads a bundle's Info.plist itself, so a
 /// host hands it these.
 CF_EXPORT void* AUWrapCopyUtf16PropertyListFileAsUtf8(const char* path, size_t* size);

@@ -199,8 +199,14 @@ std::optional<ComponentManifest> readComponentManifestData(const void* bytes, si
     }
     // The caller need not have a pool of its own: everything autoreleased here goes here.
     NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
+    void* copy = copyForPropertyListReader(bytes, size);
+    if (copy == nullptr) {
+        [pool drain];
+        error = "unreadable Info.plist: out of memory";
+        return std::nullopt;
+    }
     std::optional<ComponentManifest> manifest =
-        readManifest([NSData dataWithBytes:bytes length:size], error);
+        readManifest([NSData dataWithBytesNoCopy:copy length:size freeWhenDone:YES], error);
     [pool drain];
     return manifest;
 }

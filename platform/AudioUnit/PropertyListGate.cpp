@@ -40,7 +40,7 @@ bool declaresItsOwnMarkup(const void* bytes, size_t size) {
         const std::string_view rest = text.substr(at);
         size_t end = std::string_view::npos; // the last byte of the declaration
         if (rest.compare(0, 2, "<?") == 0) {
-            end = text.find("?>", at);
+            end = text.find("?>", at + 2);
             end = end == std::string_view::npos ? end : end + 1;
         } else if (rest.compare(0, 4, "<!--") == 0) {
             end = text.find("-->", at);
@@ -65,6 +65,17 @@ bool declaresItsOwnMarkup(const void* bytes, size_t size) {
             return false;
         at = end + 1;
     }
+}
+
+// A processing instruction (`<?...?>`) that does not end, or whose end is its own
+// beginning: GNUstep's reader, given `<?>`, takes the instruction for one that ends before it
+// begins, asks for memory of a negative length and reads past the list.
+bool hasUnendedProcessingInstruction(const void* bytes, size_t size) {
+    const std::string_view text(static_cast<const char*>(bytes), size);
+    for (size_t at = text.find("<?"); at != std::string_view::npos; at = text.find("<?", at + 2))
+        if (text.find("?>", at + 2) == std::string_view::npos)
+            return true;
+    return false;
 }
 
 void appendUtf8(std::string& text, uint32_t code) {
@@ -158,9 +169,20 @@ std::string propertyListFault(const void* bytes, size_t size) {
     }
     if (!looksLikeXml(bytes, size))
         return "neither an XML nor a binary property list";
+    if (hasUnendedProcessingInstruction(bytes, size))
+        return "a processing instruction (<?...?>) that does not end";
     if (declaresItsOwnMarkup(bytes, size))
         return "its document type declares entities of its own, which no property list has";
     return {};
+}
+
+void* copyForPropertyListReader(const void* bytes, size_t size) {
+    // Longer than any keyword the reader looks for.
+    constexpr size_t kNuls = 64;
+    void* copy = std::calloc(size + kNuls, 1);
+    if (copy != nullptr && size > 0)
+        std::memcpy(copy, bytes, size);
+    return copy;
 }
 
 std::string propertyListFileFault(const std::string& path, std::string& contents) {
@@ -193,10 +215,9 @@ void* AUWrapCopyUtf16PropertyListFileAsUtf8(const char* path, size_t* size) {
         return nullptr;
     const std::optional<std::string> utf8 =
         auwrap::utf8FromUtf16Text(contents.data(), contents.size());
-    void* bytes = utf8 ? std::malloc(utf8->size()) : nullptr;
+    void* bytes = utf8 ? auwrap::copyForPropertyListReader(utf8->data(), utf8->size()) : nullptr;
     if (bytes == nullptr)
         return nullptr;
-    std::memcpy(bytes, utf8->data(), utf8->size());
     *size = utf8->size();
     return bytes;
 }

@@ -29,6 +29,12 @@ bool isUtf16Text(const void* bytes, size_t size);
 /// number of bytes, a surrogate without its pair) or holds a NUL.
 std::optional<std::string> utf8FromUtf16Text(const void* bytes, size_t size);
 
+/// A copy of the bytes for GNUstep's reader, in memory from malloc, followed by NULs that the
+/// length does not count: the reader compares what lies ahead of it with its keywords without
+/// minding where its data ends, and a list that ends inside such a comparison would make it
+/// read past the end. A NUL ends every such comparison. Null when no memory could be had.
+void* copyForPropertyListReader(const void* bytes, size_t size);
+
 /// The same for the file at `path`, read whole into `contents`.
 std::string propertyListFileFault(const std::string& path, std::string& contents);
 

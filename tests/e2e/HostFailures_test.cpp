@@ -522,6 +522,22 @@ const HostileCase kHostile[] = {
          });
      },
      "Info.plist: binary property list: its offset table lies outside it"},
+    // `<?>`, an instruction whose end is its own beginning: GNUstep's reader would ask for
+    // memory of a negative length and read past the list.
+    {"InfoPlistInstructionEndsWhereItBegins",
+     [](const ScratchFolder& s) {
+         const fs::path component = demoAlone(s);
+         std::ofstream(component / "Resources/Info.plist", std::ios::binary | std::ios::trunc)
+             << "<?>\xff"
+                "b<";
+         return component;
+     },
+     "unreadable Info.plist: a processing instruction (<?...?>) that does not end"},
+    {"InfoPlistInstructionUnended",
+     [](const ScratchFolder& s) {
+         return demoWithPlist(s, "<plist", "<?plist-editor ignored <plist");
+     },
+     "unreadable Info.plist: a processing instruction (<?...?>) that does not end"},
     {"NameNotUtf8",
      [](const ScratchFolder& s) {
          return demoWithPlist(s, "DemoEffect</string>", "Demo\xff\xfe</string>");
