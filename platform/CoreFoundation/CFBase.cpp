@@ -59,8 +59,11 @@ CFIndex CFGetRetainCount(CFTypeRef object) {
         fatal("CFGetRetainCount called with NULL");
     if (isImmortal(object))
         return LONG_MAX;
+    const CFClass* cls = classOf(object);
+    const CFIndex uncounted = cls->uncountedHolds != nullptr ? cls->uncountedHolds(object) : 0;
     return static_cast<CFIndex>(
-        static_cast<const CFObjectHeader*>(object)->refs.load(std::memory_order_relaxed));
+               static_cast<const CFObjectHeader*>(object)->refs.load(std::memory_order_relaxed)) +
+           uncounted;
 }
 
 Boolean CFEqual(CFTypeRef a, CFTypeRef b) {

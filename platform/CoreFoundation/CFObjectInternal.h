@@ -17,6 +17,9 @@ struct CFClass {
     void (*finalize)(CFTypeRef object);
     /// Compares the contents of two objects of this type; null when only identity counts.
     bool (*equal)(CFTypeRef a, CFTypeRef b);
+    /// How many holds on the object no count records (CFGetRetainCount shows them); null for
+    /// none.
+    CFIndex (*uncountedHolds)(CFTypeRef object) = nullptr;
 };
 
 enum : CFTypeID {

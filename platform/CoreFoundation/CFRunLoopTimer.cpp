@@ -18,7 +18,17 @@ void finalizeTimer(CFTypeRef object) {
     delete timer;
 }
 
-const CFClass kTimerClass = {"CFRunLoopTimer", kCFRunLoopTimerTypeID, finalizeTimer, nullptr};
+// A firing holds its timer on its loop's reference rather than a count of its own (see
+// Callout in CFRunLoop.cpp); the count read back still shows that hold, as on the real
+// platform, where the firing retains the timer.
+CFIndex heldByFiring(CFTypeRef object) {
+    auto* timer = static_cast<__CFRunLoopTimer*>(const_cast<void*>(object));
+    const TimerGuard guard(timer);
+    return guard.loop() != nullptr && timer->parked ? 1 : 0;
+}
+
+const CFClass kTimerClass = {"CFRunLoopTimer", kCFRunLoopTimerTypeID, finalizeTimer, nullptr,
+                             heldByFiring};
 
 } // namespace
 

@@ -149,6 +149,24 @@ TEST_F(RunLoopFiringTest, LoopHoldsOneReferenceWhileTheTimerIsInAnyMode) {
     EXPECT_EQ(CFGetRetainCount(timer), 1);
 }
 
+// The count read in a callout shows the firing's hold on its timer, in the loop and after
+// the callout took it out.
+TEST_F(RunLoopFiringTest, ACalloutSeesItsTimerRetainedForItsLength) {
+    TimerProbe& self = timers.schedule(1.0, 1.0);
+    std::vector<CFIndex> seen;
+    self.onFire = [&](CFRunLoopTimerRef timer) {
+        if (self.firings != 1)
+            return;
+        seen.push_back(CFGetRetainCount(timer));
+        CFRunLoopRemoveTimer(CFRunLoopGetCurrent(), timer, kCFRunLoopDefaultMode);
+        seen.push_back(CFGetRetainCount(timer));
+    };
+    runFor(1.5);
+    // The maker's, the loop's and the firing's; then the maker's and the firing's.
+    EXPECT_EQ(seen, (std::vector<CFIndex>{3, 2}));
+    EXPECT_EQ(CFGetRetainCount(self.timer), 1);
+}
+
 // Two repeating timers due together, "self" added first, so it fires first; on its first
 // firing it does something to itself or to "other". Each is due at 1, 2 and 3 seconds.
 TEST_F(RunLoopFiringTest, CalloutMayInvalidateRemoveOrReleaseAnyTimer) {
