@@ -4,6 +4,7 @@
 
 #include <AUWrapPlatform/PropertyListCheck.h>
 
+#include <libxml/parser.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -67,15 +68,35 @@ bool declaresItsOwnMarkup(const void* bytes, size_t size) {
     }
 }
 
-// A processing instruction (`<?...?>`) that does not end, or whose end is its own
-// beginning: GNUstep's reader, given `<?>`, takes the instruction for one that ends before it
-// begins, asks for memory of a negative length and reads past the list.
-bool hasUnendedProcessingInstruction(const void* bytes, size_t size) {
-    const std::string_view text(static_cast<const char*>(bytes), size);
-    for (size_t at = text.find("<?"); at != std::string_view::npos; at = text.find("<?", at + 2))
-        if (text.find("?>", at + 2) == std::string_view::npos)
-            return true;
-    return false;
+// GNUstep's reader trusts the XML it is given to be well formed, and on some that is not it
+// reads past the list or overruns a buffer of its own (a processing instruction that never
+// ends, or `<?>`, which it takes for one that ends before it begins). So the XML is first
+// read by a parser made for any input, which fetches nothing and expands no entity; what it
+// refuses, GNUstep never sees. Empty when the XML is well formed, otherwise the parser's
+// reason in one short line of text.
+std::string xmlFault(const void* bytes, size_t size) {
+    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    if (context == nullptr)
+        return "out of memory";
+    xmlDocPtr document =
+        xmlCtxtReadMemory(context, static_cast<const char*>(bytes), static_cast<int>(size), nullptr,
+                          nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    std::string fault;
+    if (document != nullptr) {
+        xmlFreeDoc(document);
+    } else {
+        fault = "not well-formed XML";
+        const xmlError* error = xmlCtxtGetLastError(context);
+        if (error != nullptr && error->message != nullptr) {
+            std::string reason;
+            for (const char* c = error->message; *c != '\0' && *c != '\n' && reason.size() < 120;
+                 ++c)
+                reason += static_cast<unsigned char>(*c) < ' ' ? '?' : *c;
+            fault += " (line " + std::to_string(error->line) + ": " + reason + ")";
+        }
+    }
+    xmlFreeParserCtxt(context);
+    return fault;
 }
 
 void appendUtf8(std::string& text, uint32_t code) {
@@ -169,10 +190,10 @@ std::string propertyListFault(const void* bytes, size_t size) {
     }
     if (!looksLikeXml(bytes, size))
         return "neither an XML nor a binary property list";
-    if (hasUnendedProcessingInstruction(bytes, size))
-        return "a processing instruction (<?...?>) that does not end";
     if (declaresItsOwnMarkup(bytes, size))
         return "its document type declares entities of its own, which no property list has";
+    if (std::string fault = xmlFault(bytes, size); !fault.empty())
+        return fault;
     return {};
 }
 

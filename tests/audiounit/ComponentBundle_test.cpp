@@ -330,7 +330,7 @@ TEST_F(BrokenBundleTest, ABinaryPropertyListServesAsWellAsXml) {
 
 // Property lists that GNUstep's reader takes badly: a binary one whose lengths and offsets
 // point past its end (the reader would read there), and text with a NUL in it (the name
-// would end there).
+// would end there; in XML a NUL is not well formed, so the list is binary).
 TEST_F(BrokenBundleTest, PropertyListsMadeToMisleadTheReaderAreRefused) {
     const std::string binary = binaryPropertyList(infoPlist(components({Entry{}})));
     ASSERT_EQ(binary.compare(0, 6, "bplist"), 0);
@@ -354,7 +354,7 @@ TEST_F(BrokenBundleTest, PropertyListsMadeToMisleadTheReaderAreRefused) {
          "unreadable Info.plist: binary property list: its offset table lies outside it"},
         {"binary, string past its end", stringPastItsEnd,
          "unreadable Info.plist: binary property list: an object runs past its end"},
-        {"text with a NUL", infoPlist(components({nameWithNul})),
+        {"text with a NUL", binaryPropertyList(infoPlist(components({nameWithNul}))),
          "Info.plist: AudioComponents[0]: 'name' holds a NUL character"},
         // GNUstep's reader takes these six bytes for its own serialised format and fills
         // gigabytes for them.

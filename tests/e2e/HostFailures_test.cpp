@@ -522,8 +522,10 @@ const HostileCase kHostile[] = {
          });
      },
      "Info.plist: binary property list: its offset table lies outside it"},
-    // `<?>`, an instruction whose end is its own beginning: GNUstep's reader would ask for
-    // memory of a negative length and read past the list.
+    // XML that is not well formed never reaches GNUstep's reader, which on `<?>` (an
+    // instruction whose end is its own beginning) would ask for memory of a negative length
+    // and read past the list, and on an instruction that never ends, then `&#`, overrun a
+    // buffer of its own.
     {"InfoPlistInstructionEndsWhereItBegins",
      [](const ScratchFolder& s) {
          const fs::path component = demoAlone(s);
@@ -532,12 +534,12 @@ const HostileCase kHostile[] = {
                 "b<";
          return component;
      },
-     "unreadable Info.plist: a processing instruction (<?...?>) that does not end"},
+     "unreadable Info.plist: not well-formed XML (line 1: "},
     {"InfoPlistInstructionUnended",
      [](const ScratchFolder& s) {
          return demoWithPlist(s, "<plist", "<?plist-editor ignored <plist");
      },
-     "unreadable Info.plist: a processing instruction (<?...?>) that does not end"},
+     "unreadable Info.plist: not well-formed XML (line "},
     {"NameNotUtf8",
      [](const ScratchFolder& s) {
          return demoWithPlist(s, "DemoEffect</string>", "Demo\xff\xfe</string>");
