@@ -49,9 +49,6 @@ typedef struct AUWrapForeignLoop {
     /// `mode`, waiting at most `seconds` (0: not at all) for it or for the loop's descriptor,
     /// which is readied for the run's next due point beforehand. Returning early is harmless.
     void (*wait)(void* info, CFRunLoopMode mode, CFTimeInterval seconds);
-    /// A mode was made in the loop, on its own thread: the other loop should watch the
-    /// descriptor in that mode too. May be NULL.
-    void (*modeMade)(void* info, CFRunLoopMode mode);
     void* info;
 } AUWrapForeignLoop;
 

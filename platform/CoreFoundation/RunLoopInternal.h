@@ -251,14 +251,11 @@ bool markInvalid(__CFRunLoopTimer* timer, AfterUnlock& after);
 
 // A loop's modes (RunLoopModes.cpp). Under the loop's lock.
 RunLoopMode* findMode(__CFRunLoop* loop, CFStringRef name);
-/// The mode named `name`, made when the loop has none (then `made` is set). Throws
+/// The mode named `name`, made when the loop has none. Throws
 /// std::bad_alloc, changing nothing, when it cannot be made.
-RunLoopMode* findOrMakeMode(__CFRunLoop* loop, CFStringRef name, bool& made);
+RunLoopMode* findOrMakeMode(__CFRunLoop* loop, CFStringRef name);
 /// True for kCFRunLoopCommonModes or a string equal to it. No lock needed.
 bool isCommonModes(CFStringRef mode);
-/// An event loop joined to `loop` learns of a mode made on the loop's own thread, so that
-/// it serves the mode when it runs it. With no lock held.
-void tellForeignLoop(__CFRunLoop* loop, CFStringRef mode, bool made);
 
 // Which timers are in which modes (RunLoopTimers.cpp). Under the loop's lock.
 /// Adds the timer to `mode`. Its room is reserved beforehand (TimerSlots::reserve and the

@@ -26,11 +26,10 @@ RunLoopMode* findMode(__CFRunLoop* loop, CFStringRef name) {
     return nullptr;
 }
 
-RunLoopMode* findOrMakeMode(__CFRunLoop* loop, CFStringRef name, bool& made) {
+RunLoopMode* findOrMakeMode(__CFRunLoop* loop, CFStringRef name) {
     if (RunLoopMode* mode = findMode(loop, name))
         return mode;
     loop->modes.push_back(std::make_unique<RunLoopMode>(name));
-    made = true;
     return loop->modes.back().get();
 }
 
@@ -39,12 +38,6 @@ bool isCommonModes(CFStringRef mode) {
     if (mode == kCFRunLoopCommonModes)
         return true;
     return mode != kCFRunLoopDefaultMode && CFEqual(mode, kCFRunLoopCommonModes);
-}
-
-void tellForeignLoop(__CFRunLoop* loop, CFStringRef mode, bool made) {
-    if (!made || !isCallingThreadLoop(loop) || loop->foreign.modeMade == nullptr)
-        return;
-    loop->foreign.modeMade(loop->foreign.info, mode);
 }
 
 } // namespace auwrap::cf
@@ -85,10 +78,9 @@ void CFRunLoopAddCommonMode(CFRunLoopRef loop, CFRunLoopMode mode) {
     if (cast<__CFRunLoop>(loop, kCFRunLoopTypeID) == nullptr || !isString(mode) ||
         isCommonModes(mode))
         return;
-    bool made = false;
     {
         const std::lock_guard<std::mutex> lock(loop->lock);
-        RunLoopMode* found = findOrMakeMode(loop, mode, made);
+        RunLoopMode* found = findOrMakeMode(loop, mode);
         if (found->common)
             return;
         // Out of memory the mode stays as it was; nothing is half done.
@@ -100,5 +92,4 @@ void CFRunLoopAddCommonMode(CFRunLoopRef loop, CFRunLoopMode mode) {
             if (timer->slots.find(found) == nullptr)
                 addTimerToMode(timer, found);
     }
-    tellForeignLoop(loop, mode, made);
 }

@@ -131,7 +131,6 @@ using namespace auwrap::cf;
 void CFRunLoopAddTimer(CFRunLoopRef loop, CFRunLoopTimerRef timer, CFRunLoopMode mode) {
     if (cast<__CFRunLoop>(loop, kCFRunLoopTypeID) == nullptr || !isTimer(timer) || !isString(mode))
         return;
-    bool made = false;
     {
         AfterUnlock after;
         const TimerGuard guard(timer, loop);
@@ -146,13 +145,12 @@ void CFRunLoopAddTimer(CFRunLoopRef loop, CFRunLoopTimerRef timer, CFRunLoopMode
             if (isCommonModes(mode))
                 addToCommonModes(loop, timer);
             else
-                addToOneMode(timer, findOrMakeMode(loop, mode, made));
+                addToOneMode(timer, findOrMakeMode(loop, mode));
         } catch (...) {
             detachIfUnscheduled(timer, after);
             throw;
         }
     }
-    tellForeignLoop(loop, mode, made);
 }
 
 void CFRunLoopRemoveTimer(CFRunLoopRef loop, CFRunLoopTimerRef timer, CFRunLoopMode mode) {

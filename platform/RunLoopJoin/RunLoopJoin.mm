@@ -150,12 +150,6 @@ void waitInFoundationLoop(void*, CFRunLoopMode mode, CFTimeInterval seconds) {
     [pool drain];
 }
 
-void watchNewMode(void*, CFRunLoopMode mode) {
-    NSAutoreleasePool* pool = [NSAutoreleasePool new];
-    watch(foundationMode(mode));
-    [pool drain];
-}
-
 void attach(NSRunLoop* foundationLoop) {
     if (tJoin.attached || tJoin.attaching || tJoin.ended || foundationLoop == nil)
         return;
@@ -177,7 +171,7 @@ void attach(NSRunLoop* foundationLoop) {
     }
     AUWrapRunLoopVisitTimers(loop, watchModeOfTimer, nullptr);
     [pool drain];
-    const AUWrapForeignLoop foreign = {waitInFoundationLoop, watchNewMode, nullptr};
+    const AUWrapForeignLoop foreign = {waitInFoundationLoop, nullptr};
     AUWrapRunLoopSetForeignLoop(loop, &foreign);
     tJoin.attaching = false;
     tJoin.attached = true;
@@ -206,7 +200,7 @@ void joinedPostEvent(id self, SEL selector, id event, BOOL atStart) {
 }
 
 /// AppKit may be loaded after the join is made (a bundle that links it), so its display
-/// server is looked for when a thread is joined and again before each wait, until found.
+/// server is looked for before each wait of the Foundation loop, until found.
 const DisplayServerAccess* joinDisplayServer() {
     if (const DisplayServerAccess* found = gDisplayServer.load(std::memory_order_acquire))
         return found;
