@@ -39,7 +39,8 @@ bool watch(int epoll, int fd) {
 WakeupChannel::WakeupChannel()
     : epoll_(aboveStandard(epoll_create1(EPOLL_CLOEXEC))),
       event_(aboveStandard(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))),
-      timer_(aboveStandard(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK))) {
+      // Blocking: the loop's own wait reads it.
+      timer_(aboveStandard(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC))) {
     // All three or none: a set that lacks one would never become readable for it.
     if (epoll_ < 0 || event_ < 0 || timer_ < 0 || !watch(epoll_, event_) ||
         !watch(epoll_, timer_)) {
@@ -65,11 +66,21 @@ void WakeupChannel::signal() {
     const uint64_t one = 1;
     while (write(event_, &one, sizeof one) < 0 && errno == EINTR) {
     }
+    // A reader of the timerfd does not see the eventfd. Either it is reading (or about to,
+    // having armed the timerfd), and setting the timerfd to a point long past ends the read;
+    // or it has not yet taken the lock, and then sees the flag set above and does not read.
+    const std::lock_guard<std::mutex> guard(readLock_);
+    if (reading_)
+        setTimer(1);
 }
 
 void WakeupChannel::arm(int64_t deadline) {
     if (timer_ < 0 || deadline == armedAt_)
         return;
+    armedAt_ = setTimer(deadline) ? deadline : kUnknown;
+}
+
+bool WakeupChannel::setTimer(int64_t deadline) {
     itimerspec when{};
     if (deadline != kNever) {
         // Zero disarms a timerfd: a point at or before the clock's origin is long past anyway.
@@ -79,8 +90,7 @@ void WakeupChannel::arm(int64_t deadline) {
     }
     // Arming anew also clears an expiry not yet read, so the descriptor is readable only
     // once the new point has passed.
-    if (timerfd_settime(timer_, TFD_TIMER_ABSTIME, &when, nullptr) == 0)
-        armedAt_ = deadline;
+    return timerfd_settime(timer_, TFD_TIMER_ABSTIME, &when, nullptr) == 0;
 }
 
 void WakeupChannel::drainSignal() {
@@ -109,13 +119,24 @@ void WakeupChannel::waitUntil(int64_t deadline, int64_t now) {
         }
         return;
     }
-    arm(deadline);
-    // An interrupted wait just returns, and the caller looks at its timers and sleeps again.
-    epoll_event ready[2];
-    const int count = epoll_wait(epoll_, ready, 2, -1);
-    for (int i = 0; i < count; ++i)
-        if (ready[i].data.fd == event_)
-            drainSignal();
+    {
+        const std::lock_guard<std::mutex> guard(readLock_);
+        arm(deadline);
+        reading_ = true;
+    }
+    // A read ends at the armed point, at a signal's point long past, or interrupted; each
+    // just returns, and the caller looks at its timers and sleeps again.
+    uint64_t expirations = 0;
+    if (!signalPending_.load() && read(timer_, &expirations, sizeof expirations) < 0) {
+        // Interrupted, with the timerfd still armed.
+    }
+    {
+        // A read that ended disarmed the timerfd, and a signal may have set it since.
+        const std::lock_guard<std::mutex> guard(readLock_);
+        reading_ = false;
+        armedAt_ = kUnknown;
+    }
+    acknowledge();
 }
 
 } // namespace auwrap::cf
