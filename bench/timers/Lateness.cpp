@@ -15,7 +15,8 @@
 // (clock_nanosleep, nanosleep, poll, ppoll, epoll_wait) may be deferred by the thread's
 // timer slack (50 us for a thread of normal priority unless the process changes it): a
 // clock_nanosleep loop is no floor.
-// Percentiles are of one run; the median of the repetitions is reported for each.
+// The cases take turns, a few seconds each, over several rounds. Percentiles are of one run;
+// the median of the rounds is reported for each.
 #include "Clocks.h"
 #include "Families.h"
 #include "Row.h"
@@ -26,7 +27,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -107,6 +110,15 @@ bool waitOnTimerfd(int timer, int64_t due) {
     return true;
 }
 
+/// Runs `measure` on a thread of its own. Once this thread has run its Foundation loop (the
+/// case driven by NSRunLoop), our loop's runs on it wait in that loop, the two being one loop
+/// per thread; every other case, the floor too, runs on a new thread that has none.
+template <typename Measure> Figures onThreadWithoutFoundationLoop(Measure measure) {
+    Figures figures{};
+    std::thread([&] { figures = measure(); }).join();
+    return figures;
+}
+
 Figures floorOnce(double seconds) {
     std::vector<Firing> firings;
     const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
@@ -157,26 +169,42 @@ void emitFigures(const std::string& library, Role role, const std::vector<Figure
 } // namespace
 
 void measureLateness(const RunSettings& settings) {
-    const double seconds = settings.pick(5.0, 1.0);
-    const std::string size = settings.quick ? "1 s" : "5 s";
-    for (const ComparedLoop& compared : comparedLoops()) {
-        if (!beginCase(settings, "10 ms timer: " + std::string(compared.library)))
-            continue;
+    struct Case {
+        std::string library;
+        Role role;
+        std::string size;
+        std::function<Figures(double)> once;
         std::vector<Figures> runs;
-        for (int repetition = 0; repetition < settings.repetitions; ++repetition)
-            runs.push_back(loopOnce(compared.make, seconds));
-        emitFigures(compared.library, compared.ours ? Role::Ours : Role::Peer, runs, size);
-    }
-    if (beginCase(settings, "10 ms timer: ours, driven by NSRunLoop")) {
-        std::vector<Figures> runs;
-        for (int repetition = 0; repetition < settings.repetitions; ++repetition)
-            runs.push_back(loopOnce(&makeCFRunLoopTimersDrivenByFoundation, seconds));
-        emitFigures("ours", Role::Ours, runs, size + kDrivenByFoundation);
-    }
-    if (!beginCase(settings, "10 ms timer: timerfd"))
-        return;
-    std::vector<Figures> runs;
-    for (int repetition = 0; repetition < settings.repetitions; ++repetition)
-        runs.push_back(floorOnce(seconds));
-    emitFigures("timerfd", Role::Floor, runs, size);
+    };
+    const double seconds = settings.pick(3.0, 1.0);
+    const int rounds = settings.pick(5, 1);
+    const std::string size = settings.quick ? "1 s" : "3 s";
+    std::vector<Case> cases;
+    for (const ComparedLoop& compared : comparedLoops())
+        if (beginCase(settings, "10 ms timer: " + std::string(compared.library)))
+            cases.push_back({compared.library, compared.ours ? Role::Ours : Role::Peer, size,
+                             [make = compared.make](double span) {
+                                 return onThreadWithoutFoundationLoop(
+                                     [&] { return loopOnce(make, span); });
+                             },
+                             {}});
+    if (beginCase(settings, "10 ms timer: ours, driven by NSRunLoop"))
+        cases.push_back({"ours", Role::Ours, size + kDrivenByFoundation,
+                         [](double span) {
+                             return loopOnce(&makeCFRunLoopTimersDrivenByFoundation, span);
+                         },
+                         {}});
+    if (beginCase(settings, "10 ms timer: timerfd"))
+        cases.push_back({"timerfd", Role::Floor, size,
+                         [](double span) {
+                             return onThreadWithoutFoundationLoop([&] { return floorOnce(span); });
+                         },
+                         {}});
+    // Round by round, each case in turn: the machine's wake-ups drift over a run by more than
+    // the differences measured here, and each case then meets the same drift.
+    for (int round = 0; round < rounds; ++round)
+        for (Case& measured : cases)
+            measured.runs.push_back(measured.once(seconds));
+    for (const Case& measured : cases)
+        emitFigures(measured.library, measured.role, measured.runs, measured.size);
 }

@@ -17,8 +17,10 @@ int main(int argc, char** argv) {
     measurePureDispatch(settings);
     measureAddRemoveAmongN(settings);
     measureSharedInstanceTimer(settings);
-    measureIdle(settings);
     measureRepeatingLoad(settings);
     measureLateness(settings);
+    // Last: it runs this thread's Foundation loop, and from then on our loop's runs here wait
+    // in that loop (one loop per thread), which the other measures keep apart.
+    measureIdle(settings);
     return 0;
 }
