@@ -180,26 +180,30 @@ void measureLateness(const RunSettings& settings) {
     const int rounds = settings.pick(5, 1);
     const std::string size = settings.quick ? "1 s" : "3 s";
     std::vector<Case> cases;
+    const auto onThreadOfItsOwn = [](TimerLoopMaker make) {
+        return [make](double span) {
+            return onThreadWithoutFoundationLoop([&] { return loopOnce(make, span); });
+        };
+    };
     for (const ComparedLoop& compared : comparedLoops())
         if (beginCase(settings, "10 ms timer: " + std::string(compared.library)))
-            cases.push_back({compared.library, compared.ours ? Role::Ours : Role::Peer, size,
-                             [make = compared.make](double span) {
-                                 return onThreadWithoutFoundationLoop(
-                                     [&] { return loopOnce(make, span); });
-                             },
+            cases.push_back({compared.library,
+                             compared.ours ? Role::Ours : Role::Peer,
+                             size,
+                             onThreadOfItsOwn(compared.make),
                              {}});
-    if (beginCase(settings, "10 ms timer: ours, driven by NSRunLoop"))
-        cases.push_back({"ours", Role::Ours, size + kDrivenByFoundation,
-                         [](double span) {
-                             return loopOnce(&makeCFRunLoopTimersDrivenByFoundation, span);
-                         },
-                         {}});
-    if (beginCase(settings, "10 ms timer: timerfd"))
-        cases.push_back({"timerfd", Role::Floor, size,
-                         [](double span) {
-                             return onThreadWithoutFoundationLoop([&] { return floorOnce(span); });
-                         },
-                         {}});
+    if (beginCase(settings, "10 ms timer: ours, driven by NSRunLoop")) {
+        const auto once = [](double span) {
+            return loopOnce(&makeCFRunLoopTimersDrivenByFoundation, span);
+        };
+        cases.push_back({"ours", Role::Ours, size + kDrivenByFoundation, once, {}});
+    }
+    if (beginCase(settings, "10 ms timer: timerfd")) {
+        const auto once = [](double span) {
+            return onThreadWithoutFoundationLoop([&] { return floorOnce(span); });
+        };
+        cases.push_back({"timerfd", Role::Floor, size, once, {}});
+    }
     // Round by round, each case in turn: the machine's wake-ups drift over a run by more than
     // the differences measured here, and each case then meets the same drift.
     for (int round = 0; round < rounds; ++round)
