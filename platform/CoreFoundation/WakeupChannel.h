@@ -1,9 +1,9 @@
 // How a sleeping run loop is woken: at its next due point, or from another thread. Internal.
 //
 // Each loop has one descriptor, an epoll set, that becomes readable when the loop is due or
-// woken, so that any wait (another event loop's on the same thread) can sleep on it: an
-// eventfd for wake-ups from other threads, and a timerfd on CLOCK_MONOTONIC armed at the
-// next due point as an absolute time. A timerfd's expiry gets no timer slack (a poll
+// woken, so that another event loop sharing the thread can sleep on it: an eventfd for
+// wake-ups from other threads, and a timerfd on CLOCK_MONOTONIC armed at the next due point
+// as an absolute time. A timerfd's expiry gets no timer slack (a poll
 // timeout does), so a timer wakes as close to its aim as the kernel allows; the timerfd is
 // armed again only when the point changes, since each arming is a system call. An expired
 // timerfd stays readable until it is armed anew, which is right: the point it was armed at
