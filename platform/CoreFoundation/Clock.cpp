@@ -7,12 +7,6 @@ namespace auwrap::cf::clock {
 
 namespace {
 
-int64_t realMonotonicNow() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-}
-
 CFAbsoluteTime realAbsoluteNow() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
@@ -30,12 +24,6 @@ int64_t spanFromSeconds(CFTimeInterval seconds) {
     if (seconds <= -kMaxSpanSeconds)
         return -kMaxSpanNs;
     return static_cast<int64_t>(std::ceil(seconds * 1e9));
-}
-
-int64_t now() {
-    if (const auto manual = readManualClock())
-        return manual->monotonicAtInstall + manual->elapsedNs;
-    return realMonotonicNow();
 }
 
 CFAbsoluteTime absoluteNow() {

@@ -7,7 +7,9 @@
 
 #include <CoreFoundation/CFBase.h>
 
+#include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <optional>
 
 namespace auwrap::cf::clock {
@@ -19,8 +21,26 @@ inline constexpr CFTimeInterval kSecondsFrom1970To2001 = 978307200.0;
 /// leave room for the arithmetic done on them.
 inline constexpr int64_t kMaxSpanNs = int64_t{1} << 61;
 
-/// Nanoseconds on the scheduling clock.
-int64_t now();
+/// Whether the manual clock is installed (ManualClock.cpp keeps it).
+inline std::atomic<bool> manualClockInstalled{false};
+
+/// The scheduling clock while the manual clock is installed.
+int64_t manualNow();
+
+/// CLOCK_MONOTONIC in nanoseconds.
+inline int64_t realMonotonicNow() {
+    timespec reading{};
+    clock_gettime(CLOCK_MONOTONIC, &reading);
+    return int64_t{reading.tv_sec} * 1'000'000'000 + reading.tv_nsec;
+}
+
+/// Nanoseconds on the scheduling clock. Inline, the real clock first: the loop reads it after
+/// every callout.
+inline int64_t now() {
+    if (manualClockInstalled.load(std::memory_order_acquire)) [[unlikely]]
+        return manualNow();
+    return realMonotonicNow();
+}
 /// Seconds since 2001-01-01 00:00:00 UTC.
 CFAbsoluteTime absoluteNow();
 /// The point on the scheduling clock that corresponds to `date`, rounded up: whatever is

@@ -12,7 +12,6 @@ namespace auwrap::cf::clock {
 
 namespace {
 
-std::atomic<bool> gInstalled{false};
 std::atomic<int64_t> gMonotonicAtInstall{0};
 std::atomic<CFAbsoluteTime> gAbsoluteAtInstall{0.0};
 std::atomic<int64_t> gElapsedNs{0};
@@ -20,11 +19,16 @@ std::atomic<int64_t> gElapsedNs{0};
 } // namespace
 
 std::optional<ManualReading> readManualClock() {
-    if (!gInstalled.load(std::memory_order_acquire))
+    if (!manualClockInstalled.load(std::memory_order_acquire))
         return std::nullopt;
     return ManualReading{gMonotonicAtInstall.load(std::memory_order_relaxed),
                          gAbsoluteAtInstall.load(std::memory_order_relaxed),
                          gElapsedNs.load(std::memory_order_relaxed)};
+}
+
+int64_t manualNow() {
+    return gMonotonicAtInstall.load(std::memory_order_relaxed) +
+           gElapsedNs.load(std::memory_order_relaxed);
 }
 
 void advanceManualClockTo(int64_t ns) {
@@ -38,7 +42,7 @@ void advanceManualClockTo(int64_t ns) {
 using namespace auwrap::cf::clock;
 
 void AUWrapManualClockInstall(void) {
-    if (gInstalled.load(std::memory_order_acquire))
+    if (manualClockInstalled.load(std::memory_order_acquire))
         return;
     // Read the real clocks before the switch: from here on now() and absoluteNow() answer
     // from these readings.
@@ -47,19 +51,19 @@ void AUWrapManualClockInstall(void) {
     gMonotonicAtInstall.store(monotonic, std::memory_order_relaxed);
     gAbsoluteAtInstall.store(absolute, std::memory_order_relaxed);
     gElapsedNs.store(0, std::memory_order_relaxed);
-    gInstalled.store(true, std::memory_order_release);
+    manualClockInstalled.store(true, std::memory_order_release);
 }
 
 void AUWrapManualClockUninstall(void) {
-    gInstalled.store(false, std::memory_order_release);
+    manualClockInstalled.store(false, std::memory_order_release);
 }
 
 Boolean AUWrapManualClockIsInstalled(void) {
-    return gInstalled.load(std::memory_order_acquire);
+    return manualClockInstalled.load(std::memory_order_acquire);
 }
 
 void AUWrapManualClockAdvance(CFTimeInterval seconds) {
-    if (!gInstalled.load(std::memory_order_acquire) || !(seconds > 0))
+    if (!manualClockInstalled.load(std::memory_order_acquire) || !(seconds > 0))
         return;
     const int64_t elapsed = gElapsedNs.load(std::memory_order_relaxed);
     const int64_t step = spanFromSeconds(seconds);
@@ -70,7 +74,7 @@ void AUWrapManualClockAdvance(CFTimeInterval seconds) {
 }
 
 CFTimeInterval AUWrapManualClockElapsed(void) {
-    if (!gInstalled.load(std::memory_order_acquire))
+    if (!manualClockInstalled.load(std::memory_order_acquire))
         return 0;
     return static_cast<double>(gElapsedNs.load(std::memory_order_relaxed)) * 1e-9;
 }
