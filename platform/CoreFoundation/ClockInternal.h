@@ -41,6 +41,7 @@ inline int64_t now() {
         return manualNow();
     return realMonotonicNow();
 }
+
 /// Seconds since 2001-01-01 00:00:00 UTC.
 CFAbsoluteTime absoluteNow();
 /// The point on the scheduling clock that corresponds to `date`, rounded up: whatever is
